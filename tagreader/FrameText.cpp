@@ -1,0 +1,82 @@
+#include "ID3Module.h"
+
+#include <algorithm>
+#include <string>
+
+namespace ID3Module {
+
+namespace {
+
+constexpr std::uint8_t encodingCodePage = 0;
+constexpr std::uint8_t encodingUTF16 = 1;
+constexpr std::uint8_t encodingFromFrame = 255;
+
+// Bytes from a 1-based cursor to the end of the body; a cursor outside the
+// body (one past its end is inside: nothing is left) is a range error.
+std::span<const std::uint8_t> RestOfFrame(std::span<const std::uint8_t> frameData, std::int32_t frameCursor)
+{
+    if (frameCursor < 1 || static_cast<std::size_t>(frameCursor) - 1 > frameData.size())
+        throw RangeError("frame cursor " + std::to_string(frameCursor) + " outside a body of "
+                         + std::to_string(frameData.size()) + " bytes");
+    return frameData.subspan(static_cast<std::size_t>(frameCursor) - 1);
+}
+
+// Single bytes through the code page, ended by a zero or the body's end.
+std::u16string DecodeCodePageText(std::span<const std::uint8_t> frameData, std::int32_t& frameCursor)
+{
+    const auto rest = RestOfFrame(frameData, frameCursor);
+    const auto terminator = std::ranges::find(rest, std::uint8_t{0});
+    const auto length = static_cast<std::size_t>(terminator - rest.begin());
+    const bool terminated = terminator != rest.end();
+    frameCursor += static_cast<std::int32_t>(length + (terminated ? 1 : 0));
+    return BytesToText(rest.first(length));
+}
+
+// A byte-order mark, then 2-byte units ended by 00 00 or the body's end;
+// an odd last byte is dropped. Units pass unchecked.
+std::u16string DecodeUTF16Text(std::span<const std::uint8_t> frameData, std::int32_t& frameCursor)
+{
+    const auto rest = RestOfFrame(frameData, frameCursor);
+    if (rest.size() < 2) {
+        frameCursor += static_cast<std::int32_t>(rest.size());
+        return {};
+    }
+    const bool bigEndian = rest[0] == 0xFE && rest[1] == 0xFF;
+    std::u16string text;
+    std::size_t i = 2;
+    for (; i + 1 < rest.size(); i += 2) {
+        const std::uint8_t b1 = rest[i], b2 = rest[i + 1];
+        if (b1 == 0 && b2 == 0) {
+            frameCursor += static_cast<std::int32_t>(i + 2);
+            return text;
+        }
+        text += static_cast<char16_t>(bigEndian ? b1 << 8 | b2 : b2 << 8 | b1);
+    }
+    frameCursor += static_cast<std::int32_t>(rest.size());
+    return text;
+}
+
+}  // namespace
+
+ByteRun TakeFrameBytes(std::span<const std::uint8_t> frameData, std::int32_t& frameCursor, std::int32_t count)
+{
+    const auto rest = RestOfFrame(frameData, frameCursor);
+    const std::size_t wanted = static_cast<std::size_t>(std::max(count, 0));
+    const std::size_t taken = std::min(wanted, rest.size());
+    // The cursor moves past what could be taken, even when the rest is missing.
+    frameCursor += static_cast<std::int32_t>(taken);
+    if (taken < wanted)
+        throw RangeError(std::to_string(wanted) + " bytes wanted, " + std::to_string(taken) + " left in the frame body");
+    return ByteRun(rest.begin(), rest.begin() + static_cast<std::ptrdiff_t>(taken));
+}
+
+std::u16string DecodeFrameText(std::span<const std::uint8_t> frameData, std::int32_t& frameCursor,
+                               std::uint8_t encoding)
+{
+    if (encoding == encodingFromFrame) encoding = TakeFrameBytes(frameData, frameCursor, 1)[0];
+    if (encoding == encodingCodePage) return DecodeCodePageText(frameData, frameCursor);
+    if (encoding == encodingUTF16) return DecodeUTF16Text(frameData, frameCursor);
+    return {};
+}
+
+}  // namespace ID3Module

@@ -1,0 +1,165 @@
+#include "ID3Module.h"
+#include "TagByteStream.h"
+
+#include <algorithm>
+#include <array>
+#include <string_view>
+
+namespace ID3Module {
+
+namespace {
+
+constexpr std::int64_t headerSize = 10;
+constexpr std::int64_t frameHeaderSize = 10;
+
+// Big-endian bytes, of which the low `bitsPerByte` bits count: 7 for the
+// synchsafe tag size, 8 for every other number.
+std::uint64_t BigEndianValue(std::span<const std::uint8_t> bytes, int bitsPerByte)
+{
+    const unsigned mask = (1u << bitsPerByte) - 1;
+    std::uint64_t value = 0;
+    for (std::uint8_t byte : bytes) value = value << bitsPerByte | (byte & mask);
+    return value;
+}
+
+enum class FrameKind : std::uint8_t { Text, Number, Comment };
+
+struct KnownFrame {
+    std::string_view id;
+    FrameKind kind;
+    std::u16string ID3v2Tag::*text = nullptr;
+    std::int16_t ID3v2Tag::*number = nullptr;
+};
+
+constexpr std::array knownFrames{
+    KnownFrame{"TALB", FrameKind::Text, &ID3v2Tag::Album},
+    KnownFrame{"TCON", FrameKind::Text, &ID3v2Tag::Genre},
+    KnownFrame{"TIT1", FrameKind::Text, &ID3v2Tag::Series},
+    KnownFrame{"TIT2", FrameKind::Text, &ID3v2Tag::Title},
+    KnownFrame{"TIT3", FrameKind::Text, &ID3v2Tag::Subtitle},
+    KnownFrame{"TPE1", FrameKind::Text, &ID3v2Tag::Performer},
+    KnownFrame{"TPE2", FrameKind::Text, &ID3v2Tag::Band},
+    KnownFrame{"TPE3", FrameKind::Text, &ID3v2Tag::Conductor},
+    KnownFrame{"TPE4", FrameKind::Text, &ID3v2Tag::Remix},
+    KnownFrame{"TRCK", FrameKind::Number, nullptr, &ID3v2Tag::Track},
+    KnownFrame{"TYER", FrameKind::Number, nullptr, &ID3v2Tag::Year},
+    KnownFrame{"COMM", FrameKind::Comment},
+};
+
+// Frame IDs are compared as bytes: in every supported code page the ASCII
+// bytes, and only they, become ASCII characters, so this is the same as
+// comparing the converted text.
+const KnownFrame* FindKnownFrame(std::span<const std::uint8_t, 4> id)
+{
+    const auto match = std::ranges::find_if(knownFrames, [id](const KnownFrame& frame) {
+        return std::ranges::equal(frame.id, id, [](char a, std::uint8_t b) { return static_cast<std::uint8_t>(a) == b; });
+    });
+    return match == knownFrames.end() ? nullptr : &*match;
+}
+
+// The shortest body a frame's layout can be read from: the encoding byte,
+// and for a comment the language code too. A shorter one is passed over.
+std::int64_t ShortestBody(FrameKind kind)
+{
+    return kind == FrameKind::Comment ? 4 : 1;
+}
+
+void FillField(ID3v2Tag& tag, const KnownFrame& frame, std::span<const std::uint8_t> frameData)
+{
+    std::int32_t frameCursor = 1;
+    switch (frame.kind) {
+    case FrameKind::Text:
+        tag.*frame.text = DecodeFrameText(frameData, frameCursor, 255);
+        break;
+    case FrameKind::Number:
+        tag.*frame.number = TextToInteger(DecodeFrameText(frameData, frameCursor, 255));
+        break;
+    case FrameKind::Comment: {
+        const std::uint8_t encoding = TakeFrameBytes(frameData, frameCursor, 1)[0];
+        TakeFrameBytes(frameData, frameCursor, 3);  // language
+        tag.CommentDescription = DecodeFrameText(frameData, frameCursor, encoding);
+        tag.Comment = DecodeFrameText(frameData, frameCursor, encoding);
+        break;
+    }
+    }
+}
+
+struct ExtendedHeader {
+    bool crcPresent = false;
+    std::uint32_t crc = 0;
+    std::uint32_t paddingSize = 0;
+};
+
+ExtendedHeader ReadExtendedHeader(FileHandle& file, std::int64_t& tagCursor, bool unsynchronisation)
+{
+    // size (4, unused), flags (2), padding size (4)
+    const ByteRun fixed = ReadTagBytes(file, tagCursor, 10, unsynchronisation);
+    ExtendedHeader header;
+    header.crcPresent = IsBitSet(fixed[4], 7);
+    header.paddingSize = static_cast<std::uint32_t>(BigEndianValue(std::span(fixed).subspan(6, 4), 8));
+    if (header.crcPresent)
+        header.crc = static_cast<std::uint32_t>(BigEndianValue(ReadTagBytes(file, tagCursor, 4, unsynchronisation), 8));
+    return header;
+}
+
+// Walks the frames from `tagCursor` while it lies inside the frame area.
+// The walk ends quietly at a frame that does not fit before the end of the
+// area or of the file: nothing past the file is read or allocated for.
+void WalkFrames(FileHandle& file, std::int64_t tagCursor, std::int64_t frameAreaEnd, bool unsynchronisation,
+                ID3v2Tag& tag)
+{
+    const std::int64_t limit = std::min(frameAreaEnd, file.Length() + 1);
+    do {
+        if (tagCursor + frameHeaderSize > limit) return;
+        std::array<std::uint8_t, 4> id{};
+        ConsumeTagBytes(file, tagCursor, 4, false, limit, id.data());
+        std::array<std::uint8_t, 6> sizeAndFlags{};  // size (4), flags (2)
+        if (ConsumeTagBytes(file, tagCursor, 6, unsynchronisation, limit, sizeAndFlags.data()) < 6) return;
+        const auto frameSize = static_cast<std::int64_t>(BigEndianValue(std::span(sizeAndFlags).first(4), 8));
+        const std::uint8_t formatFlags = sizeAndFlags[5];
+        // decompressed size, encryption method, group identifier
+        const std::int64_t extraBytes = (IsBitSet(formatFlags, 7) ? 4 : 0) + (IsBitSet(formatFlags, 6) ? 1 : 0)
+                                        + (IsBitSet(formatFlags, 5) ? 1 : 0);
+        if (ConsumeTagBytes(file, tagCursor, extraBytes, unsynchronisation, limit, nullptr) < extraBytes) return;
+        if (frameSize > limit - tagCursor) return;
+
+        const KnownFrame* frame = FindKnownFrame(id);
+        if (frame == nullptr || frameSize < ShortestBody(frame->kind)) {
+            if (ConsumeTagBytes(file, tagCursor, frameSize, unsynchronisation, limit, nullptr) < frameSize) return;
+            continue;
+        }
+        ByteRun frameData(static_cast<std::size_t>(frameSize));
+        if (ConsumeTagBytes(file, tagCursor, frameSize, unsynchronisation, limit, frameData.data()) < frameSize) return;
+        FillField(tag, *frame, frameData);
+    } while (tagCursor < frameAreaEnd);
+}
+
+}  // namespace
+
+ID3v2Tag ReadID3v2Tag(const std::filesystem::path& path)
+{
+    FileHandle file(path);
+    ID3v2Tag tag;
+    // Behind the "ID3" marker: version (2), flags (1), synchsafe size (4).
+    const ByteRun header = ReadFileRun(file, 4, headerSize - 3, false);
+    tag.MajorVersion = header[0];
+    tag.Revision = header[1];
+    const std::uint8_t flags = header[2];
+    tag.Unsynchronisation = IsBitSet(flags, 7);
+    tag.ExtendedHeader = IsBitSet(flags, 6);
+    tag.Experimental = IsBitSet(flags, 5);
+    tag.TagSize = static_cast<std::int32_t>(BigEndianValue(std::span(header).subspan(3, 4), 7));
+
+    std::int64_t tagCursor = headerSize + 1;
+    std::int64_t paddingSize = 0;
+    if (tag.MajorVersion >= 3 && tag.ExtendedHeader) {
+        const ExtendedHeader extended = ReadExtendedHeader(file, tagCursor, tag.Unsynchronisation);
+        tag.CrcPresent = extended.crcPresent;
+        tag.Crc = extended.crc;
+        paddingSize = extended.paddingSize;
+    }
+    WalkFrames(file, tagCursor, tag.TagSize + headerSize + 1 - paddingSize, tag.Unsynchronisation, tag);
+    return tag;
+}
+
+}  // namespace ID3Module

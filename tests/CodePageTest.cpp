@@ -1,0 +1,58 @@
+#include "CodePage.h"
+#include "TestFiles.h"
+
+#include <gtest/gtest.h>
+
+using ID3Module::BytesToText;
+using ID3Module::CodePageForLocale;
+using testfiles::Hex;
+
+TEST(CodePageForLocale, FollowsTheLanguageOfTheLocale)
+{
+    const std::pair<const char*, int> cases[] = {
+        {"ja_JP.UTF-8", 932},  {"ja_JP.eucJP", 932},  {"ja", 932},           {"ko_KR.UTF-8", 949},
+        {"zh_CN.UTF-8", 936},  {"zh_SG.GBK", 936},    {"zh_TW.UTF-8", 950},  {"zh_HK.UTF-8", 950},
+        {"th_TH.UTF-8", 874},  {"cs_CZ.UTF-8", 1250}, {"pl_PL", 1250},       {"ru_RU.UTF-8", 1251},
+        {"sr_RS.UTF-8", 1251}, {"sr_RS@latin", 1250}, {"el_GR.UTF-8", 1253}, {"tr_TR.UTF-8", 1254},
+        {"he_IL.UTF-8", 1255}, {"ar_EG.UTF-8", 1256}, {"lt_LT.UTF-8", 1257}, {"vi_VN", 1258},
+        {"en_US.UTF-8", 1252}, {"de_DE@euro", 1252},  {"fr_FR", 1252},       {"C", 932},
+        {"C.UTF-8", 932},      {"POSIX", 932},        {"", 932},
+    };
+    for (const auto& [locale, codePage] : cases) EXPECT_EQ(CodePageForLocale(locale), codePage) << locale;
+}
+
+TEST(CodePageForLocale, TheLibraryLeavesTheProcessLocaleAsItIs)
+{
+    // Nothing in the tests calls setlocale, so the process is in "C".
+    EXPECT_EQ(ID3Module::SystemCodePage(), 932);
+}
+
+TEST(BytesToText, ConvertsThroughTheGivenCodePage)
+{
+    struct Case {
+        const char* bytes;
+        int codePage;
+        std::u16string text;
+    };
+    const Case cases[] = {
+        {"", 932, u""},
+        {"41 42 00 43", 932, std::u16string(u"AB\0C", 4)},
+        {"82 a0 82 a2", 932, u"あい"},
+        {"5c 7e", 932, u"\\~"},              // CP932 keeps ASCII here, unlike Shift_JIS
+        {"81 60", 932, u"\uFF5E"},           // the wave dash as Windows writes it
+        {"87 40 ed 40", 932, u"①纊"},        // NEC and NEC-selected IBM rows
+        {"b1 b2", 932, u"ｱｲ"},               // half-width katakana
+        {"85 40 41", 932, u"\uFFFD" u"A"},   // an undefined pair is one character
+        {"80 41 a0", 932, u"\uFFFD" u"A\uFFFD"},
+        {"81 20", 932, u"\uFFFD "},          // no trail byte: the lead stands alone
+        {"41 82", 932, u"A\uFFFD"},          // the trail byte lies outside the run
+        {"e9 80 81", 1252, u"é€\uFFFD"},
+        {"c0 e1", 1251, u"Аб"},
+        {"b0 a1", 949, u"가"},
+        {"c4 e3", 936, u"你"},
+        {"a4 a4", 950, u"中"},
+        {"f9 e1 e5", 1255, u"שבו"},          // a combining page must not hold back the last letter
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(BytesToText(Hex(c.bytes), c.codePage), c.text) << c.bytes << " in " << c.codePage;
+}
