@@ -1,0 +1,43 @@
+# Shared by scripts/run, scripts/test and scripts/bench: the project root,
+# and installing missing Debian packages.
+set -euo pipefail
+
+SONABEL_ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+export SONABEL_ROOT
+JOBS="$(nproc)"
+
+# Packages every build needs, and those of the window.
+BUILD_PACKAGES=(g++ cmake ninja-build pkg-config)
+GUI_PACKAGES=(qt6-base-dev libgl-dev fonts-noto-cjk)
+TEST_PACKAGES=(googletest libgtest-dev clang libclang-rt-14-dev)
+BENCH_PACKAGES=(libbenchmark-dev)
+
+ensure_packages() {
+    local missing=()
+    local package
+    for package in "$@"; do
+        dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed" || missing+=("$package")
+    done
+    [ ${#missing[@]} -eq 0 ] && return 0
+
+    local install=(apt-get install -y --no-install-recommends "${missing[@]}")
+    if [ "$(id -u)" -eq 0 ]; then
+        apt-get update -qq
+        DEBIAN_FRONTEND=noninteractive "${install[@]}"
+    elif command -v sudo >/dev/null 2>&1 && sudo -n true 2>/dev/null; then
+        sudo apt-get update -qq
+        sudo DEBIAN_FRONTEND=noninteractive "${install[@]}"
+    else
+        echo "Missing packages. Install them with:" >&2
+        echo "  sudo apt-get update && sudo ${install[*]}" >&2
+        exit 1
+    fi
+}
+
+# configure_and_build DIR [cmake options...]
+configure_and_build() {
+    local dir="$1"
+    shift
+    cmake -S "$SONABEL_ROOT" -B "$dir" -G Ninja "$@" >/dev/null
+    cmake --build "$dir" -j "$JOBS"
+}

@@ -1,0 +1,84 @@
+// Files written by real tagging tools; tests/fixtures/make-fixtures.sh has
+// the commands that made them.
+#include <tagreader/ID3Module.h>
+
+#include <gtest/gtest.h>
+
+using namespace ID3Module;
+
+namespace {
+
+std::filesystem::path Fixture(const char* name)
+{
+    return std::filesystem::path(SONABEL_FIXTURES) / name;
+}
+
+}  // namespace
+
+TEST(RealToolFiles, FfmpegID3v23WithTrailer)
+{
+    const auto path = Fixture("ffmpeg-v23-v1.mp3");
+    ASSERT_EQ(DetectTagKind(path), TagKind::ID3v2Header);
+    const ID3v2Tag tag = ReadID3v2Tag(path);
+    EXPECT_EQ(tag.MajorVersion, 3);
+    EXPECT_EQ(tag.Title, u"夜明けのうた");
+    EXPECT_EQ(tag.Performer, u"Sonabel Quartet");
+    EXPECT_EQ(tag.Album, u"First Light");
+    EXPECT_EQ(tag.Year, 2004);
+    EXPECT_EQ(tag.Track, 7);
+    EXPECT_EQ(tag.Genre, u"Rock");
+
+    // The trailer behind the audio is there too.
+    const ID3v1Tag trailer = ReadID3v1Tag(path);
+    EXPECT_EQ(trailer.Version, 1);
+    EXPECT_EQ(trailer.Artist, u"Sonabel Quartet");
+    EXPECT_EQ(trailer.Album, u"First Light");
+    EXPECT_EQ(trailer.Year, 2004);
+    EXPECT_EQ(trailer.Comment, u"made by ffmpeg");
+    EXPECT_EQ(trailer.Track, 7);
+    EXPECT_EQ(trailer.Genre, 17);
+}
+
+TEST(RealToolFiles, FfmpegID3v24)
+{
+    const auto path = Fixture("ffmpeg-v24.mp3");
+    ASSERT_EQ(DetectTagKind(path), TagKind::ID3v2Header);
+    const ID3v2Tag tag = ReadID3v2Tag(path);
+    EXPECT_EQ(tag.MajorVersion, 4);
+    // Its frames are UTF-8 (encoding 3), which is read as no text.
+    EXPECT_EQ(tag.Title, u"");
+    EXPECT_EQ(tag.Performer, u"");
+}
+
+TEST(RealToolFiles, MutagenID3v23WithShiftJISAndUTF16)
+{
+    const auto path = Fixture("mutagen-v23.mp3");
+    ASSERT_EQ(DetectTagKind(path), TagKind::ID3v2Header);
+    const ID3v2Tag tag = ReadID3v2Tag(path);
+    EXPECT_EQ(tag.MajorVersion, 3);
+    EXPECT_EQ(tag.Series, u"シリーズ");
+    EXPECT_EQ(tag.Title, u"ロック・ソング");
+    EXPECT_EQ(tag.Performer, u"山田太郎");
+    EXPECT_EQ(tag.Band, u"Band");
+    EXPECT_EQ(tag.Album, u"東京");
+    EXPECT_EQ(tag.Track, 5);
+    EXPECT_EQ(tag.Year, 1998);
+    EXPECT_EQ(tag.Genre, u"(17)");
+    EXPECT_EQ(tag.CommentDescription, u"説明");
+    EXPECT_EQ(tag.Comment, u"コメントです");
+}
+
+TEST(RealToolFiles, MutagenID3v11Trailer)
+{
+    const auto path = Fixture("mutagen-v1.mp3");
+    ASSERT_EQ(DetectTagKind(path), TagKind::ID3v1Trailer);
+    const ID3v1Tag tag = ReadID3v1Tag(path);
+    EXPECT_EQ(tag.Version, 1);
+    EXPECT_EQ(tag.Title, u"夜明けのうた");
+    EXPECT_EQ(tag.Artist, u"山田太郎");
+    EXPECT_EQ(tag.Album, u"Tokyo");
+    EXPECT_EQ(tag.Year, 1999);
+    EXPECT_EQ(tag.Comment, u"");
+    EXPECT_EQ(tag.Track, 7);
+    EXPECT_EQ(tag.Genre, 17);
+}
