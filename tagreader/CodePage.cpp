@@ -165,18 +165,27 @@ int SystemCodePage()
     return CodePageForLocale(name == nullptr ? std::string_view{} : std::string_view{name});
 }
 
+namespace {
+
+// 0x00 to 0x7F are themselves in every supported code page; most tag text
+// and every frame ID takes this path, without iconv or a locale look-up.
+bool IsAscii(std::span<const std::uint8_t> bytes)
+{
+    return std::ranges::all_of(bytes, [](std::uint8_t b) { return b < 0x80; });
+}
+
+}  // namespace
+
 std::u16string BytesToText(std::span<const std::uint8_t> bytes, int codePage)
 {
-    // 0x00 to 0x7F are themselves in every supported code page; most tag
-    // text and every frame ID takes this path without iconv.
-    if (std::ranges::all_of(bytes, [](std::uint8_t b) { return b < 0x80; }))
-        return std::u16string(bytes.begin(), bytes.end());
+    if (IsAscii(bytes)) return std::u16string(bytes.begin(), bytes.end());
     return Converter(codePage).Convert(bytes);
 }
 
 std::u16string BytesToText(std::span<const std::uint8_t> bytes)
 {
-    return BytesToText(bytes, SystemCodePage());
+    if (IsAscii(bytes)) return std::u16string(bytes.begin(), bytes.end());
+    return Converter(SystemCodePage()).Convert(bytes);
 }
 
 }  // namespace ID3Module

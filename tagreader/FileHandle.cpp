@@ -7,11 +7,15 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <memory>
 
 namespace ID3Module {
 
 namespace {
 
+// Reads start small, since most calls want a few bytes at one place, and
+// grow while the caller walks on through the file.
+constexpr std::size_t firstFill = 4 * 1024;
 constexpr std::size_t bufferCapacity = 64 * 1024;
 
 [[noreturn]] void ThrowFileError(const std::filesystem::path& path, const std::string& reason)
@@ -24,41 +28,33 @@ constexpr std::size_t bufferCapacity = 64 * 1024;
     ThrowFileError(path, std::strerror(error));
 }
 
-void RefuseIrregular(const std::filesystem::path& path, mode_t mode)
-{
-    if (S_ISDIR(mode)) ThrowSystemError(path, EISDIR);
-    if (!S_ISREG(mode)) ThrowFileError(path, "not a regular file");
-}
-
 }  // namespace
 
-FileHandle::FileHandle(const std::filesystem::path& path) : path_(path)
+FileHandle::FileHandle(const std::filesystem::path& path, IfMissing ifMissing) : path_(path)
 {
-    // Checked before opening: opening a FIFO would block, and opening a
-    // device can have side effects.
-    struct stat info {};
-    if (::stat(path.c_str(), &info) != 0) ThrowSystemError(path, errno);
-    RefuseIrregular(path, info.st_mode);
-
-    // O_NONBLOCK guards against the path being swapped for a FIFO in between.
+    // O_NONBLOCK: opening a FIFO must not wait for a writer. What is not a
+    // regular file is refused before anything is read from it.
     do {
         descriptor_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
     } while (descriptor_ < 0 && errno == EINTR);
-    if (descriptor_ < 0) ThrowSystemError(path, errno);
-
-    try {
-        if (::fstat(descriptor_, &info) != 0) ThrowSystemError(path, errno);
-        RefuseIrregular(path, info.st_mode);
-    } catch (...) {
+    if (descriptor_ < 0) {
+        if (ifMissing == IfMissing::ReadAsEmpty && (errno == ENOENT || errno == ENOTDIR)) return;
+        ThrowSystemError(path, errno);
+    }
+    struct stat info {};
+    const int error = ::fstat(descriptor_, &info) != 0 ? errno : 0;
+    if (error != 0 || !S_ISREG(info.st_mode)) {
         ::close(descriptor_);
-        throw;
+        if (error != 0) ThrowSystemError(path, error);
+        if (S_ISDIR(info.st_mode)) ThrowSystemError(path, EISDIR);
+        ThrowFileError(path, "not a regular file");
     }
     length_ = info.st_size;
 }
 
 FileHandle::~FileHandle()
 {
-    ::close(descriptor_);
+    if (descriptor_ >= 0) ::close(descriptor_);
 }
 
 void FileHandle::ReadFromDisk(std::int64_t position, std::span<std::uint8_t> out)
@@ -83,21 +79,17 @@ void FileHandle::ReadFromDisk(std::int64_t position, std::span<std::uint8_t> out
 std::span<const std::uint8_t> FileHandle::Window(std::int64_t position)
 {
     if (position < 1 || position > length_) return {};
-    const std::int64_t end = bufferStart_ + static_cast<std::int64_t>(buffer_.size());
-    if (buffer_.empty() || position < bufferStart_ || position >= end) {
-        const auto size = static_cast<std::size_t>(
-            std::min<std::int64_t>(bufferCapacity, length_ - position + 1));
-        buffer_.resize(size);
+    if (position < bufferStart_ || position >= bufferStart_ + static_cast<std::int64_t>(bufferSize_)) {
+        if (buffer_ == nullptr) buffer_ = std::make_unique_for_overwrite<std::uint8_t[]>(bufferCapacity);
+        fillSize_ = fillSize_ == 0 ? firstFill : std::min(bufferCapacity, fillSize_ * 2);
+        const auto size = static_cast<std::size_t>(std::min<std::int64_t>(fillSize_, length_ - position + 1));
+        bufferSize_ = 0;  // stays empty if the read fails
+        ReadFromDisk(position, {buffer_.get(), size});
         bufferStart_ = position;
-        try {
-            ReadFromDisk(position, buffer_);
-        } catch (...) {
-            buffer_.clear();
-            throw;
-        }
+        bufferSize_ = size;
     }
     const auto offset = static_cast<std::size_t>(position - bufferStart_);
-    return std::span<const std::uint8_t>(buffer_).subspan(offset);
+    return {buffer_.get() + offset, bufferSize_ - offset};
 }
 
 std::uint8_t FileHandle::ByteAt(std::int64_t position)
@@ -108,7 +100,10 @@ std::uint8_t FileHandle::ByteAt(std::int64_t position)
 
 void FileHandle::Read(std::int64_t position, std::span<std::uint8_t> out)
 {
-    if (out.size() >= bufferCapacity) {
+    const bool buffered = position >= bufferStart_
+                          && position + static_cast<std::int64_t>(out.size())
+                                 <= bufferStart_ + static_cast<std::int64_t>(bufferSize_);
+    if (!buffered && out.size() >= firstFill) {  // large enough to go straight to the file
         ReadFromDisk(position, out);
         return;
     }

@@ -21,6 +21,20 @@ std::span<const std::uint8_t> RestOfFrame(std::span<const std::uint8_t> frameDat
     return frameData.subspan(static_cast<std::size_t>(frameCursor) - 1);
 }
 
+// The next `count` bytes, moving the cursor past them; where the body holds
+// fewer, the cursor moves past what it holds and the call fails.
+std::span<const std::uint8_t> TakeSpan(std::span<const std::uint8_t> frameData, std::int32_t& frameCursor,
+                                       std::int32_t count)
+{
+    const auto rest = RestOfFrame(frameData, frameCursor);
+    const std::size_t wanted = static_cast<std::size_t>(std::max(count, 0));
+    const std::size_t taken = std::min(wanted, rest.size());
+    frameCursor += static_cast<std::int32_t>(taken);
+    if (taken < wanted)
+        throw RangeError(std::to_string(wanted) + " bytes wanted, " + std::to_string(taken) + " left in the frame body");
+    return rest.first(taken);
+}
+
 // Single bytes through the code page, ended by a zero or the body's end.
 std::u16string DecodeCodePageText(std::span<const std::uint8_t> frameData, std::int32_t& frameCursor)
 {
@@ -60,20 +74,14 @@ std::u16string DecodeUTF16Text(std::span<const std::uint8_t> frameData, std::int
 
 ByteRun TakeFrameBytes(std::span<const std::uint8_t> frameData, std::int32_t& frameCursor, std::int32_t count)
 {
-    const auto rest = RestOfFrame(frameData, frameCursor);
-    const std::size_t wanted = static_cast<std::size_t>(std::max(count, 0));
-    const std::size_t taken = std::min(wanted, rest.size());
-    // The cursor moves past what could be taken, even when the rest is missing.
-    frameCursor += static_cast<std::int32_t>(taken);
-    if (taken < wanted)
-        throw RangeError(std::to_string(wanted) + " bytes wanted, " + std::to_string(taken) + " left in the frame body");
-    return ByteRun(rest.begin(), rest.begin() + static_cast<std::ptrdiff_t>(taken));
+    const auto taken = TakeSpan(frameData, frameCursor, count);
+    return ByteRun(taken.begin(), taken.end());
 }
 
 std::u16string DecodeFrameText(std::span<const std::uint8_t> frameData, std::int32_t& frameCursor,
                                std::uint8_t encoding)
 {
-    if (encoding == encodingFromFrame) encoding = TakeFrameBytes(frameData, frameCursor, 1)[0];
+    if (encoding == encodingFromFrame) encoding = TakeSpan(frameData, frameCursor, 1)[0];
     if (encoding == encodingCodePage) return DecodeCodePageText(frameData, frameCursor);
     if (encoding == encodingUTF16) return DecodeUTF16Text(frameData, frameCursor);
     return {};

@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
+#include <memory>
 #include <span>
 #include <stdexcept>
 #include <string>
@@ -62,9 +63,12 @@ using ByteRun = std::vector<std::uint8_t>;
 // as 0. Reads go through a buffer, so single-byte reads are cheap.
 class FileHandle {
 public:
+    enum class IfMissing : std::uint8_t { Fail, ReadAsEmpty };
+
     // Throws FileError when the file cannot be opened or is not a regular
-    // file (a FIFO, device or directory is refused without blocking).
-    explicit FileHandle(const std::filesystem::path& path);
+    // file (a FIFO, device or directory is refused without blocking). A
+    // missing file is never created; with ReadAsEmpty it reads as empty.
+    explicit FileHandle(const std::filesystem::path& path, IfMissing ifMissing = IfMissing::Fail);
     ~FileHandle();
     FileHandle(const FileHandle&) = delete;
     FileHandle& operator=(const FileHandle&) = delete;
@@ -85,7 +89,9 @@ private:
     std::filesystem::path path_;
     int descriptor_ = -1;
     std::int64_t length_ = 0;
-    std::vector<std::uint8_t> buffer_;
+    std::unique_ptr<std::uint8_t[]> buffer_;
+    std::size_t bufferSize_ = 0;    // bytes held
+    std::size_t fillSize_ = 0;      // bytes asked for by the last fill
     std::int64_t bufferStart_ = 0;  // position of buffer_[0]
 };
 

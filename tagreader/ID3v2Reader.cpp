@@ -24,26 +24,37 @@ std::uint64_t BigEndianValue(std::span<const std::uint8_t> bytes, int bitsPerByt
 
 enum class FrameKind : std::uint8_t { Text, Number, Comment };
 
+constexpr std::uint32_t PackID(std::span<const std::uint8_t, 4> id)
+{
+    return std::uint32_t{id[0]} << 24 | std::uint32_t{id[1]} << 16 | std::uint32_t{id[2]} << 8 | id[3];
+}
+
+constexpr std::uint32_t PackID(const char (&id)[5])
+{
+    return PackID(std::array{static_cast<std::uint8_t>(id[0]), static_cast<std::uint8_t>(id[1]),
+                             static_cast<std::uint8_t>(id[2]), static_cast<std::uint8_t>(id[3])});
+}
+
 struct KnownFrame {
-    std::string_view id;
+    std::uint32_t id;
     FrameKind kind;
     std::u16string ID3v2Tag::*text = nullptr;
     std::int16_t ID3v2Tag::*number = nullptr;
 };
 
 constexpr std::array knownFrames{
-    KnownFrame{"TALB", FrameKind::Text, &ID3v2Tag::Album},
-    KnownFrame{"TCON", FrameKind::Text, &ID3v2Tag::Genre},
-    KnownFrame{"TIT1", FrameKind::Text, &ID3v2Tag::Series},
-    KnownFrame{"TIT2", FrameKind::Text, &ID3v2Tag::Title},
-    KnownFrame{"TIT3", FrameKind::Text, &ID3v2Tag::Subtitle},
-    KnownFrame{"TPE1", FrameKind::Text, &ID3v2Tag::Performer},
-    KnownFrame{"TPE2", FrameKind::Text, &ID3v2Tag::Band},
-    KnownFrame{"TPE3", FrameKind::Text, &ID3v2Tag::Conductor},
-    KnownFrame{"TPE4", FrameKind::Text, &ID3v2Tag::Remix},
-    KnownFrame{"TRCK", FrameKind::Number, nullptr, &ID3v2Tag::Track},
-    KnownFrame{"TYER", FrameKind::Number, nullptr, &ID3v2Tag::Year},
-    KnownFrame{"COMM", FrameKind::Comment},
+    KnownFrame{PackID("TALB"), FrameKind::Text, &ID3v2Tag::Album},
+    KnownFrame{PackID("TCON"), FrameKind::Text, &ID3v2Tag::Genre},
+    KnownFrame{PackID("TIT1"), FrameKind::Text, &ID3v2Tag::Series},
+    KnownFrame{PackID("TIT2"), FrameKind::Text, &ID3v2Tag::Title},
+    KnownFrame{PackID("TIT3"), FrameKind::Text, &ID3v2Tag::Subtitle},
+    KnownFrame{PackID("TPE1"), FrameKind::Text, &ID3v2Tag::Performer},
+    KnownFrame{PackID("TPE2"), FrameKind::Text, &ID3v2Tag::Band},
+    KnownFrame{PackID("TPE3"), FrameKind::Text, &ID3v2Tag::Conductor},
+    KnownFrame{PackID("TPE4"), FrameKind::Text, &ID3v2Tag::Remix},
+    KnownFrame{PackID("TRCK"), FrameKind::Number, nullptr, &ID3v2Tag::Track},
+    KnownFrame{PackID("TYER"), FrameKind::Number, nullptr, &ID3v2Tag::Year},
+    KnownFrame{PackID("COMM"), FrameKind::Comment},
 };
 
 // Frame IDs are compared as bytes: in every supported code page the ASCII
@@ -51,9 +62,7 @@ constexpr std::array knownFrames{
 // comparing the converted text.
 const KnownFrame* FindKnownFrame(std::span<const std::uint8_t, 4> id)
 {
-    const auto match = std::ranges::find_if(knownFrames, [id](const KnownFrame& frame) {
-        return std::ranges::equal(frame.id, id, [](char a, std::uint8_t b) { return static_cast<std::uint8_t>(a) == b; });
-    });
+    const auto match = std::ranges::find(knownFrames, PackID(id), &KnownFrame::id);
     return match == knownFrames.end() ? nullptr : &*match;
 }
 

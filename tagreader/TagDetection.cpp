@@ -1,10 +1,7 @@
 #include "ID3Module.h"
 
-#include <sys/stat.h>
-
 #include <algorithm>
 #include <array>
-#include <cerrno>
 
 namespace ID3Module {
 
@@ -19,21 +16,11 @@ bool HasMarker(FileHandle& file, std::int64_t position, std::string_view marker)
     return std::equal(bytes.begin(), bytes.end(), marker.begin(), marker.end());
 }
 
-bool Exists(const std::filesystem::path& path)
-{
-    struct stat info {};
-    if (::stat(path.c_str(), &info) == 0) return true;
-    // Anything but "no such file" is a file that cannot be read.
-    return errno != ENOENT && errno != ENOTDIR;
-}
-
 }  // namespace
 
 TagKind DetectTagKind(const std::filesystem::path& path)
 {
-    // A missing file counts as an empty one.
-    if (!Exists(path)) return TagKind::NoTag;
-    FileHandle file(path);
+    FileHandle file(path, FileHandle::IfMissing::ReadAsEmpty);
     if (HasMarker(file, 1, "ID3")) return TagKind::ID3v2Header;
     const std::int64_t length = file.Length();
     if (length >= trailerSize && HasMarker(file, length - trailerSize + 1, "TAG")) return TagKind::ID3v1Trailer;
