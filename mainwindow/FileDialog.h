@@ -1,0 +1,32 @@
+// The window's one file dialog, behind a seam that tests replace.
+#pragma once
+
+#include <QString>
+
+#include <memory>
+
+class QFileDialog;
+class QWidget;
+
+class FileDialog {
+public:
+    virtual ~FileDialog() = default;
+    // Each shows the dialog modally and reports the full path of the chosen
+    // file, or an empty text when none was chosen.
+    virtual QString ShowOpen() = 0;
+    virtual QString ShowSave() = 0;
+};
+
+// The toolkit's dialog: one object serves Open and Save As. Nothing of it
+// (title, filter, folder, file name) is set by the program.
+class QtFileDialog final : public FileDialog {
+public:
+    explicit QtFileDialog(QWidget* parent);
+    ~QtFileDialog() override;
+    QString ShowOpen() override;
+    QString ShowSave() override;
+
+private:
+    QString Show();
+    std::unique_ptr<QFileDialog> dialog_;
+};

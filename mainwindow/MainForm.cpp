@@ -1,0 +1,191 @@
+#include "MainForm.h"
+
+#include "Lists.h"
+
+#include <tagreader/ID3Module.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QComboBox>
+#include <QFile>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLayout>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPlainTextEdit>
+
+#include <variant>
+
+namespace {
+
+QString ToQString(const std::u16string& text)
+{
+    return QString::fromStdU16String(text);
+}
+
+// File names are bytes on Linux; the toolkit knows how they were decoded.
+std::filesystem::path ToPath(const QString& fileName)
+{
+    return std::filesystem::path(QFile::encodeName(fileName).toStdString());
+}
+
+// Selects `position`, or nothing where the list has no such position.
+void SelectPosition(QComboBox* list, int position)
+{
+    list->setCurrentIndex(position >= 0 && position < list->count() ? position : -1);
+}
+
+// A box limited to `typedLimit` typed characters still shows a longer value
+// whole; typing beyond the longer of the two is refused.
+void ShowLimited(QLineEdit* box, const QString& text, int typedLimit)
+{
+    box->setMaxLength(std::max(typedLimit, static_cast<int>(text.size())));
+    box->setText(text);
+}
+
+// What Open read, before anything of it is shown.
+using ReadResult = std::variant<std::monostate, ID3Module::ID3v1Tag, ID3Module::ID3v2Tag>;
+
+ReadResult ReadTag(const std::filesystem::path& path)
+{
+    switch (ID3Module::DetectTagKind(path)) {
+    case ID3Module::TagKind::ID3v1Trailer:
+        return ID3Module::ReadID3v1Tag(path);
+    case ID3Module::TagKind::ID3v2Header:
+        return ID3Module::ReadID3v2Tag(path);
+    case ID3Module::TagKind::NoTag:
+        break;
+    }
+    return std::monostate{};
+}
+
+}  // namespace
+
+MainForm::MainForm(std::unique_ptr<FileDialog> dialog)
+{
+    setObjectName(QStringLiteral("MainForm"));
+    setWindowTitle(QStringLiteral("Sonabel"));
+    UseFormFont();
+    setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint
+                   | Qt::WindowCloseButtonHint);
+    CreateControls();
+    CreateMenus();
+    SetFocusOrder();
+    layout()->setSizeConstraint(QLayout::SetFixedSize);
+    CommonDialog1 = dialog ? std::move(dialog) : std::make_unique<QtFileDialog>(this);
+
+    connect(VersionCombo, &QComboBox::currentIndexChanged, this, &MainForm::VersionComboClick);
+    connect(Open, &QAction::triggered, this, &MainForm::OpenClick);
+    connect(FileSaveAs, &QAction::triggered, this, &MainForm::FileSaveAsClick);
+    connect(Quit, &QAction::triggered, this, &MainForm::QuitClick);
+    FormLoad();
+}
+
+MainForm::~MainForm() = default;
+
+void MainForm::UseFormFont()
+{
+    // The fixed layout was drawn for a 9-point Japanese UI font with
+    // proportional kana; these free fonts are of that kind and fit it.
+    QFont formFont = font();
+    formFont.setFamilies({QStringLiteral("IPAPGothic"), QStringLiteral("VL PGothic"), QStringLiteral("Noto Sans CJK JP")});
+    formFont.setPixelSize(12);
+    setFont(formFont);
+}
+
+void MainForm::FormLoad()
+{
+    VersionCombo->setCurrentIndex(Lists::noTagPosition);
+}
+
+void MainForm::VersionComboClick()
+{
+    struct Panels {
+        bool id3v1, id3v2;
+        std::optional<bool> trackEnabled;  // empty: as it was
+    };
+    static constexpr Panels byPosition[] = {
+        {true, false, false}, {true, false, true}, {false, true, {}}, {false, true, {}}, {false, false, {}},
+    };
+    const int position = VersionCombo->currentIndex();
+    if (position < 0 || position >= static_cast<int>(std::size(byPosition))) return;
+    const Panels& panels = byPosition[position];
+    ID3v1Frame->setVisible(panels.id3v1);
+    ID3v2Frame->setVisible(panels.id3v2);
+    if (panels.trackEnabled) TrackText->setEnabled(*panels.trackEnabled);
+}
+
+void MainForm::OpenClick()
+{
+    const QString fileName = CommonDialog1->ShowOpen();
+    if (fileName.isEmpty()) return;
+
+    // The whole tag is read before anything changes, so a failure leaves
+    // the window as it was.
+    ReadResult result;
+    try {
+        result = ReadTag(ToPath(fileName));
+    } catch (const ID3Module::FileError& error) {
+        ReportReadFailure(fileName, QStringLiteral("ファイルを開けないか、読み込めませんでした。"),
+                          QString::fromLocal8Bit(error.what()));
+        return;
+    } catch (const ID3Module::OverflowError&) {
+        ReportReadFailure(fileName, QStringLiteral("年またはトラック番号が範囲外です。"), {});
+        return;
+    } catch (const std::exception& error) {
+        ReportReadFailure(fileName, QStringLiteral("タグを読み込めませんでした。"), QString::fromLocal8Bit(error.what()));
+        return;
+    }
+
+    FileNameText->setText(fileName);
+    FileNameText->setToolTip(fileName);
+    if (const auto* tag = std::get_if<ID3Module::ID3v1Tag>(&result)) {
+        SelectPosition(VersionCombo, tag->Version);
+        ShowLimited(TitleText, ToQString(tag->Title), textLimit);
+        ShowLimited(ArtistText, ToQString(tag->Artist), textLimit);
+        ShowLimited(AlbumText, ToQString(tag->Album), textLimit);
+        TrackText->setText(QString::number(tag->Track));
+        ShowLimited(YearText, QString::number(tag->Year), yearLimit);
+        SelectPosition(GenreCombo, tag->Genre);
+        ShowLimited(CommentText, ToQString(tag->Comment), textLimit);
+    } else if (const auto* tag = std::get_if<ID3Module::ID3v2Tag>(&result)) {
+        SelectPosition(VersionCombo, tag->MajorVersion);
+        SeriesText->setText(ToQString(tag->Series));
+        TitleText2->setText(ToQString(tag->Title));
+        SubtitleText->setText(ToQString(tag->Subtitle));
+        PerformerText->setText(ToQString(tag->Performer));
+        BandText->setText(ToQString(tag->Band));
+        Conductortext->setText(ToQString(tag->Conductor));
+        RemixText->setText(ToQString(tag->Remix));
+        GenreText->setText(ToQString(tag->Genre));
+        AlbumText2->setText(ToQString(tag->Album));
+        TrackText2->setText(QString::number(tag->Track));
+        YearText2->setText(QString::number(tag->Year));
+        CommentText2->setText(ToQString(tag->CommentDescription));
+        CommentText3->setPlainText(ToQString(tag->Comment));
+    } else {
+        SelectPosition(VersionCombo, Lists::id3v11Position);
+    }
+}
+
+void MainForm::ReportReadFailure(const QString& path, const QString& problem, const QString& detail)
+{
+    QMessageBox box(QMessageBox::Warning, QStringLiteral("Sonabel"),
+                    QStringLiteral("「%1」のタグを表示できません。\n%2").arg(path, problem), QMessageBox::Ok, this);
+    box.setObjectName(QStringLiteral("ReadFailureMessage"));
+    box.setDetailedText(detail);
+    box.exec();
+}
+
+void MainForm::FileSaveAsClick()
+{
+    // The name chosen is not used: Sonabel writes no file.
+    CommonDialog1->ShowSave();
+}
+
+void MainForm::QuitClick()
+{
+    close();
+    QCoreApplication::quit();
+}
