@@ -1,10 +1,18 @@
 #include "MainForm.h"
 
 #include <QApplication>
+#include <QLibraryInfo>
+#include <QTranslator>
 
 int main(int argc, char* argv[])
 {
     QApplication application(argc, argv);
+    // The interface is Japanese whatever the locale, and so are the
+    // toolkit's own texts: the file dialog, message box buttons, menus of
+    // the text boxes.
+    QTranslator toolkitTexts;
+    if (toolkitTexts.load(QStringLiteral("qtbase_ja"), QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+        QApplication::installTranslator(&toolkitTexts);
     MainForm window;
     window.show();
     return application.exec();

@@ -8,7 +8,7 @@ JOBS="$(nproc)"
 
 # Packages every build needs, and those of the window.
 BUILD_PACKAGES=(g++ cmake ninja-build pkg-config)
-GUI_PACKAGES=(qt6-base-dev libgl-dev fonts-ipafont-gothic fonts-noto-cjk)
+GUI_PACKAGES=(qt6-base-dev qt6-translations-l10n libgl-dev fonts-ipafont-gothic fonts-noto-cjk)
 TEST_PACKAGES=(googletest libgtest-dev clang libclang-rt-14-dev)
 BENCH_PACKAGES=(libbenchmark-dev)
 

@@ -1,0 +1,512 @@
+#include "Lists.h"
+#include "MainForm.h"
+#include "SlashLine.h"
+#include "TestFiles.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QPlainTextEdit>
+#include <QRadioButton>
+#include <QTest>
+#include <QTimer>
+
+#include <sys/stat.h>
+
+#include <memory>
+
+using namespace testfiles;
+
+namespace {
+
+// Reports the name a test has chosen, and counts how often it was shown.
+class FakeFileDialog final : public FileDialog {
+public:
+    QString ShowOpen() override
+    {
+        ++opens;
+        return chosen;
+    }
+    QString ShowSave() override
+    {
+        ++saves;
+        return chosen;
+    }
+    QString chosen;
+    int opens = 0, saves = 0;
+};
+
+QString Fixture(const char* name)
+{
+    return QString::fromUtf8(SONABEL_FIXTURES) + u'/' + QString::fromLatin1(name);
+}
+
+QString PathOf(const std::filesystem::path& path)
+{
+    return QString::fromStdString(path.string());
+}
+
+// Closes the next message box once it is shown, keeping its text.
+class MessageCatcher {
+public:
+    MessageCatcher()
+    {
+        timer_.setInterval(10);
+        QObject::connect(&timer_, &QTimer::timeout, [this] {
+            if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+                text = box->text();
+                box->accept();
+                timer_.stop();
+            }
+        });
+        timer_.start();
+    }
+    QString text;
+
+private:
+    QTimer timer_;
+};
+
+// Everything a user can see of the window, to tell that nothing changed.
+QStringList Snapshot(const MainForm& form)
+{
+    QStringList state{form.FileNameText->text(), QString::number(form.VersionCombo->currentIndex()),
+                      QString::number(form.GenreCombo->currentIndex()), form.CommentText3->toPlainText(),
+                      QString::number(form.ID3v1Frame->isHidden()), QString::number(form.ID3v2Frame->isHidden()),
+                      QString::number(form.TrackText->isEnabled())};
+    for (const QLineEdit* box : form.findChildren<QLineEdit*>()) state << box->objectName() + '=' + box->text();
+    return state;
+}
+
+}  // namespace
+
+class MainFormTest : public QObject {
+    Q_OBJECT
+
+private:
+    std::unique_ptr<MainForm> form;
+    FakeFileDialog* dialog = nullptr;
+    std::unique_ptr<TempFolder> folder;
+
+    void OpenFile(const QString& path)
+    {
+        dialog->chosen = path;
+        form->Open->trigger();
+    }
+
+    QString Write(const char* name, const Bytes& content) { return PathOf(folder->Write(name, content)); }
+
+private slots:
+    void init()
+    {
+        auto fake = std::make_unique<FakeFileDialog>();
+        dialog = fake.get();
+        form = std::make_unique<MainForm>(std::move(fake));
+        folder = std::make_unique<TempFolder>();
+    }
+
+    void cleanup()
+    {
+        form.reset();
+        folder.reset();
+    }
+
+    void startsWithNoTagAndNoPanel()
+    {
+        QCOMPARE(form->windowTitle(), QStringLiteral("Sonabel"));
+        QCOMPARE(form->VersionCombo->currentIndex(), Lists::noTagPosition);
+        QCOMPARE(form->VersionCombo->currentText(), QStringLiteral("タグなし"));
+        QVERIFY(form->ID3v1Frame->isHidden());
+        QVERIFY(form->ID3v2Frame->isHidden());
+        QVERIFY(form->TrackText->isEnabled());  // filling the lists ran no panel rule
+        QCOMPARE(form->GenreCombo->currentIndex(), -1);
+        QVERIFY(form->FileNameText->text().isEmpty());
+        for (const QLineEdit* box : form->findChildren<QLineEdit*>()) QVERIFY2(box->text().isEmpty(), qPrintable(box->objectName()));
+        QVERIFY(form->CommentText3->toPlainText().isEmpty());
+        QVERIFY(form->OptionLatin->isChecked());
+        QVERIFY(!form->OptionUnicode->isChecked());
+        QVERIFY(!form->CompressCheck->isChecked());
+        QVERIFY(!form->UnsynchronisationCheck->isChecked());
+        QVERIFY(!(form->windowFlags() & Qt::WindowMaximizeButtonHint));
+    }
+
+    void panelRule_data()
+    {
+        QTest::addColumn<int>("before");  // a position that sets up the state
+        QTest::addColumn<int>("position");
+        QTest::addColumn<bool>("id3v1Shown");
+        QTest::addColumn<bool>("id3v2Shown");
+        QTest::addColumn<bool>("trackEnabled");
+        QTest::newRow("ID3v1") << 1 << 0 << true << false << false;
+        QTest::newRow("ID3v1.1") << 0 << 1 << true << false << true;
+        QTest::newRow("ID3v2.2 keeps track disabled") << 0 << 2 << false << true << false;
+        QTest::newRow("ID3v2.3 keeps track enabled") << 1 << 3 << false << true << true;
+        QTest::newRow("no tag") << 0 << 4 << false << false << false;
+        QTest::newRow("no selection after ID3v1") << 0 << -1 << true << false << false;
+        QTest::newRow("no selection after ID3v2.3") << 3 << -1 << false << true << true;
+    }
+
+    void panelRule()
+    {
+        QFETCH(int, before);
+        QFETCH(int, position);
+        QFETCH(bool, id3v1Shown);
+        QFETCH(bool, id3v2Shown);
+        QFETCH(bool, trackEnabled);
+        form->TitleText->setText(QStringLiteral("kept"));
+        form->VersionCombo->setCurrentIndex(before);
+        form->VersionCombo->setCurrentIndex(position);
+        QCOMPARE(!form->ID3v1Frame->isHidden(), id3v1Shown);
+        QCOMPARE(!form->ID3v2Frame->isHidden(), id3v2Shown);
+        QCOMPARE(form->TrackText->isEnabled(), trackEnabled);
+        QCOMPARE(form->TitleText->text(), QStringLiteral("kept"));
+    }
+
+    void openID3v1ShowsTrackZeroDisabled()
+    {
+        OpenFile(Write("v1.mp3", Bytes(100, 0x55) + Trailer("Title", "Artist", "Album", Ascii("1999"), Bytes(30, 'c'), 0)));
+        QCOMPARE(form->VersionCombo->currentText(), QStringLiteral("ID3v1"));
+        QVERIFY(!form->ID3v1Frame->isHidden());
+        QVERIFY(form->ID3v2Frame->isHidden());
+        QVERIFY(!form->TrackText->isEnabled());
+        QCOMPARE(form->TrackText->text(), QStringLiteral("0"));
+        QCOMPARE(form->TitleText->text(), QStringLiteral("Title"));
+        QCOMPARE(form->ArtistText->text(), QStringLiteral("Artist"));
+        QCOMPARE(form->AlbumText->text(), QStringLiteral("Album"));
+        QCOMPARE(form->YearText->text(), QStringLiteral("1999"));
+        QCOMPARE(form->CommentText->text(), QString(30, u'c'));
+        QCOMPARE(form->GenreCombo->currentText(), QStringLiteral("ブルース"));
+    }
+
+    void openID3v11FromARealTool()
+    {
+        const QString path = Fixture("mutagen-v1.mp3");
+        OpenFile(path);
+        QCOMPARE(form->FileNameText->text(), path);
+        QCOMPARE(form->VersionCombo->currentText(), QStringLiteral("ID3v1.1"));
+        QVERIFY(form->TrackText->isEnabled());
+        QCOMPARE(form->TrackText->text(), QStringLiteral("7"));
+        QCOMPARE(form->TitleText->text(), QStringLiteral("夜明けのうた"));
+        QCOMPARE(form->ArtistText->text(), QStringLiteral("山田太郎"));
+        QCOMPARE(form->GenreCombo->currentIndex(), 17);
+        QCOMPARE(form->GenreCombo->currentText(), QStringLiteral("ロック"));
+    }
+
+    void openID3v1ValuesOutsideTheLists()
+    {
+        form->GenreCombo->setCurrentIndex(3);
+        // Genre 255, and a year of five digits that must show whole.
+        OpenFile(Write("g.mp3", Trailer("", "", "", Ascii("1E4 "), Ascii("x"), 255)));
+        QCOMPARE(form->GenreCombo->currentIndex(), -1);
+        QCOMPARE(form->YearText->text(), QStringLiteral("10000"));
+        OpenFile(Write("empty-year.mp3", Trailer("", "", "", {}, {}, 17)));
+        QCOMPARE(form->YearText->text(), QStringLiteral("0"));
+        QCOMPARE(form->GenreCombo->currentText(), QStringLiteral("ロック"));
+    }
+
+    void openID3v23FromARealTool()
+    {
+        form->TrackText3->setText(QStringLiteral("typed"));
+        OpenFile(Fixture("mutagen-v23.mp3"));
+        QCOMPARE(form->VersionCombo->currentText(), QStringLiteral("ID3v2.3"));
+        QVERIFY(form->ID3v1Frame->isHidden());
+        QVERIFY(!form->ID3v2Frame->isHidden());
+        QCOMPARE(form->SeriesText->text(), QStringLiteral("シリーズ"));
+        QCOMPARE(form->TitleText2->text(), QStringLiteral("ロック・ソング"));
+        QCOMPARE(form->PerformerText->text(), QStringLiteral("山田太郎"));
+        QCOMPARE(form->BandText->text(), QStringLiteral("Band"));
+        QCOMPARE(form->AlbumText2->text(), QStringLiteral("東京"));
+        QCOMPARE(form->TrackText2->text(), QStringLiteral("5"));
+        QCOMPARE(form->TrackText3->text(), QStringLiteral("typed"));
+        QCOMPARE(form->YearText2->text(), QStringLiteral("1998"));
+        QCOMPARE(form->GenreText->text(), QStringLiteral("(17)"));
+        QCOMPARE(form->CommentText2->text(), QStringLiteral("説明"));
+        QCOMPARE(form->CommentText3->toPlainText(), QStringLiteral("コメントです"));
+        QVERIFY(!form->UnsynchronisationCheck->isChecked());
+    }
+
+    void openID3v22EmptiesTheBoxes()
+    {
+        form->TitleText2->setText(QStringLiteral("old"));
+        form->YearText2->setText(QStringLiteral("1234"));
+        OpenFile(Write("v22.mp3", Tag(2, 0, Ascii("TT2") + Hex("00 00 05 00") + Ascii("Song") + Bytes(20))));
+        QCOMPARE(form->VersionCombo->currentText(), QStringLiteral("ID3v2.2"));
+        QVERIFY(!form->ID3v2Frame->isHidden());
+        QVERIFY(form->TitleText2->text().isEmpty());
+        QCOMPARE(form->TrackText2->text(), QStringLiteral("0"));
+        QCOMPARE(form->YearText2->text(), QStringLiteral("0"));
+    }
+
+    void openMajorVersion4FillsHiddenBoxes()
+    {
+        OpenFile(Write("v24.mp3", Tag(4, 0, TextFrame("TIT2", "Four"))));
+        QCOMPARE(form->VersionCombo->currentText(), QStringLiteral("タグなし"));
+        QVERIFY(form->ID3v1Frame->isHidden());
+        QVERIFY(form->ID3v2Frame->isHidden());
+        QCOMPARE(form->TitleText2->text(), QStringLiteral("Four"));
+        form->VersionCombo->setCurrentIndex(3);
+        QVERIFY(!form->ID3v2Frame->isHidden());
+
+        // Version 5 has no place in the list: nothing is selected.
+        OpenFile(Write("v25.mp3", Tag(5, 0, TextFrame("TIT2", "Five"))));
+        QCOMPARE(form->VersionCombo->currentIndex(), -1);
+        QCOMPARE(form->TitleText2->text(), QStringLiteral("Five"));
+        QVERIFY(!form->ID3v2Frame->isHidden());
+    }
+
+    void openBothTagsTakesTheID3v2BranchOnly()
+    {
+        form->TitleText->setText(QStringLiteral("untouched"));
+        OpenFile(Fixture("ffmpeg-v23-v1.mp3"));
+        QCOMPARE(form->VersionCombo->currentText(), QStringLiteral("ID3v2.3"));
+        QCOMPARE(form->TitleText2->text(), QStringLiteral("夜明けのうた"));
+        QCOMPARE(form->TitleText->text(), QStringLiteral("untouched"));
+    }
+
+    void openNoTagKeepsTheEarlierValues()
+    {
+        OpenFile(Write("v1.mp3", Trailer("Earlier", "", "", Ascii("2000"), Bytes(30, 'c'), 8)));
+        QVERIFY(!form->TrackText->isEnabled());
+        const QString plain = Write("plain.mp3", Bytes(500, 0x55));
+        OpenFile(plain);
+        QCOMPARE(form->FileNameText->text(), plain);
+        QCOMPARE(form->VersionCombo->currentText(), QStringLiteral("ID3v1.1"));
+        QVERIFY(!form->ID3v1Frame->isHidden());
+        QVERIFY(form->TrackText->isEnabled());
+        QCOMPARE(form->TitleText->text(), QStringLiteral("Earlier"));
+        QCOMPARE(form->YearText->text(), QStringLiteral("2000"));
+        QCOMPARE(form->GenreCombo->currentIndex(), 8);
+    }
+
+    void openID3v2AfterID3v1KeepsTheID3v1Panel()
+    {
+        OpenFile(Write("v1.mp3", Trailer("One", "", "", {}, Bytes(30, 'c'), 0)));
+        OpenFile(Write("v2.mp3", Tag(3, 0, TextFrame("TIT2", "Two"))));
+        form->VersionCombo->setCurrentIndex(0);
+        QVERIFY(!form->ID3v1Frame->isHidden());
+        QCOMPARE(form->TitleText->text(), QStringLiteral("One"));
+    }
+
+    void aCancelledDialogChangesNothing()
+    {
+        OpenFile(Fixture("mutagen-v1.mp3"));
+        const QStringList before = Snapshot(*form);
+        OpenFile(QString());
+        QCOMPARE(dialog->opens, 2);
+        QCOMPARE(Snapshot(*form), before);
+    }
+
+    void aReaderFailureIsReportedAndChangesNothing_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("problem");
+        QTest::newRow("track overflow") << "track" << QStringLiteral("範囲外");
+        QTest::newRow("year overflow") << "year" << QStringLiteral("範囲外");
+        QTest::newRow("unreadable") << "fifo" << QStringLiteral("読み込めません");
+    }
+
+    void aReaderFailureIsReportedAndChangesNothing()
+    {
+        QFETCH(QString, kind);
+        QFETCH(QString, problem);
+        OpenFile(Fixture("mutagen-v23.mp3"));
+        const QStringList before = Snapshot(*form);
+        QString path;
+        if (kind == "track") path = Write("t.mp3", Tag(3, 0, TextFrame("TIT2", "new") + TextFrame("TRCK", "70000")));
+        if (kind == "year") path = Write("y.mp3", Trailer("new", "", "", Ascii("4E99"), {}, 0));
+        if (kind == "fifo") {
+            path = PathOf(folder->Path() / "fifo");
+            QVERIFY(::mkfifo((folder->Path() / "fifo").c_str(), 0600) == 0);
+        }
+        MessageCatcher catcher;
+        OpenFile(path);
+        QVERIFY2(catcher.text.contains(path), qPrintable(catcher.text));
+        QVERIFY2(catcher.text.contains(problem), qPrintable(catcher.text));
+        QCOMPARE(Snapshot(*form), before);
+    }
+
+    void saveAsWritesNothing()
+    {
+        OpenFile(Fixture("mutagen-v1.mp3"));
+        const QStringList before = Snapshot(*form);
+        const auto target = folder->Path() / "saved.mp3";
+        dialog->chosen = PathOf(target);
+        form->FileSaveAs->trigger();
+        QCOMPARE(dialog->saves, 1);
+        QVERIFY(!std::filesystem::exists(target));
+        QCOMPARE(Snapshot(*form), before);
+    }
+
+    void inertMenuItemsDoNothing()
+    {
+        OpenFile(Fixture("mutagen-v1.mp3"));
+        const QStringList before = Snapshot(*form);
+        for (QAction* item : {form->FileSave, form->Cut, form->Copy, form->Paste}) item->trigger();
+        QCOMPARE(Snapshot(*form), before);
+        QCOMPARE(dialog->opens + dialog->saves, 1);
+    }
+
+    void quitClosesTheWindow()
+    {
+        form->show();
+        QVERIFY(QTest::qWaitForWindowExposed(form.get()));
+        form->Quit->trigger();
+        QVERIFY(!form->isVisible());
+    }
+
+    void menus()
+    {
+        const auto captions = [](QMenu* menu) {
+            QStringList list;
+            for (const QAction* item : menu->actions())
+                list << (item->isSeparator() ? QStringLiteral("-") : item->text()) + u'|'
+                            + item->shortcut().toString(QKeySequence::PortableText);
+            return list;
+        };
+        QCOMPARE(form->menuBar()->actions().size(), 2);
+        QCOMPARE(form->File->title(), QStringLiteral("ファイル"));
+        QCOMPARE(captions(form->File), (QStringList{"開く...|Ctrl+O", "-|", "保存|Ctrl+S", "名前をつけて保存...|", "-|",
+                                                    "終了|Ctrl+Q"}));
+        QCOMPARE(form->Edit->title(), QStringLiteral("編集"));
+        QCOMPARE(captions(form->Edit), (QStringList{"切り取り|Ctrl+X", "コピー|Ctrl+C", "貼り付け|Ctrl+V"}));
+        QCOMPARE(form->Line1->objectName(), QStringLiteral("Line1"));
+        QVERIFY(form->Line2->isSeparator());
+    }
+
+    void lists()
+    {
+        QCOMPARE(form->VersionCombo->count(), 5);
+        const QStringList versions{"ID3v1", "ID3v1.1", "ID3v2.2", "ID3v2.3", "タグなし"};
+        const int codes[] = {0, 1, 2, 3, 9};
+        for (int i = 0; i < 5; ++i) {
+            QCOMPARE(form->VersionCombo->itemText(i), versions[i]);
+            QCOMPARE(form->VersionCombo->itemData(i).toInt(), codes[i]);
+        }
+        QCOMPARE(form->GenreCombo->count(), 126);
+        for (int i = 0; i < 126; ++i) QCOMPARE(form->GenreCombo->itemData(i).toInt(), i);
+        const std::pair<int, const char16_t*> names[] = {
+            {0, u"ブルース"},      {17, u"ロック"},         {29, u"ジャズ\uFF0Bファンク"}, {51, u"テクノ\uFF0Dインダストリアル"},
+            {60, u"トップ\uFF14\uFF10"}, {62, u"ポップ\uFF0Fファンク"}, {69, u"ショートゥ\uFF0Dン"}, {85, u"\u3079ボブ"},
+            {108, u"首相"},        {109, u"ポルノグル\uFF0Dヴ"}, {125, u"ダンスホール"},
+        };
+        for (const auto& [position, name] : names) QCOMPARE(form->GenreCombo->itemText(position), QString::fromUtf16(name));
+        QCOMPARE(form->GenreCombo->itemText(46).size(), 13);
+        QVERIFY(!form->GenreCombo->isEditable());
+        QVERIFY(!form->VersionCombo->isEditable());
+    }
+
+    void layout()
+    {
+        QCOMPARE(form->centralWidget()->size(), QSize(375, 506));
+        QCOMPARE(form->ID3v1Frame->geometry(), QRect(16, 56, 345, 169));
+        QCOMPARE(form->ID3v2Frame->geometry(), QRect(16, 56, 345, 441));
+        QCOMPARE(form->FileNameText->geometry(), QRect(80, 8, 265, 17));
+        QCOMPARE(form->YearText->geometry(), QRect(264, 88, 65, 18));
+        QCOMPARE(form->CommentText3->geometry(), QRect(104, 296, 225, 81));
+        QCOMPARE(form->Line3->geometry(), QRect(160, 224, 9, 17));
+        QCOMPARE(form->Label14->text(), QStringLiteral("バンド\u3000\u3000\u3000\u3000\u3000オーケストラ"));
+        QVERIFY(form->Label13->wordWrap() && form->Label14->wordWrap());
+        QCOMPARE(form->Label14->buddy(), form->BandText);
+        QCOMPARE(form->Label3->buddy(), form->TitleText);
+        QCOMPARE(form->EncodingFrame->title(), QStringLiteral("エンコード"));
+        QCOMPARE(form->CommentText3->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
+        QCOMPARE(form->FileNameText->palette().color(QPalette::Window),
+                 form->palette().color(QPalette::HighlightedText));
+        // Nothing moves when the window's size changes.
+        form->show();
+        QVERIFY(QTest::qWaitForWindowExposed(form.get()));
+        const QSize size = form->size();
+        form->resize(size + QSize(200, 200));
+        QCOMPARE(form->size(), size);
+        QCOMPARE(form->ID3v2Frame->geometry(), QRect(16, 56, 345, 441));
+    }
+
+    void everyControlHasItsName()
+    {
+        const char* names[] = {"Label9", "FileNameText", "Label1", "VersionCombo", "ID3v1Frame", "ID3v2Frame",
+                               "Label3", "TitleText", "Label2", "ArtistText", "Label4", "AlbumText", "Label6",
+                               "TrackText", "Label5", "YearText", "Label7", "CommentText", "Label8", "GenreCombo",
+                               "Label10", "SeriesText", "Label11", "TitleText2", "Label12", "SubtitleText", "Label13",
+                               "PerformerText", "Label14", "BandText", "Label15", "Conductortext", "Label16",
+                               "RemixText", "Label17", "AlbumText2", "Label18", "TrackText2", "Line3", "TrackText3",
+                               "Label21", "YearText2", "Label19", "GenreText", "Label20", "CommentText2",
+                               "CommentText3", "EncodingFrame", "OptionLatin", "OptionUnicode", "CompressCheck",
+                               "UnsynchronisationCheck"};
+        for (const char* name : names) QVERIFY2(form->findChild<QWidget*>(QString::fromLatin1(name)) != nullptr, name);
+    }
+
+    void typedInputLimits()
+    {
+        form->VersionCombo->setCurrentIndex(1);
+        const QString forty(40, u'x');
+        for (QLineEdit* box : {form->TitleText, form->ArtistText, form->AlbumText, form->CommentText}) {
+            QTest::keyClicks(box, forty);
+            QCOMPARE(box->text().size(), 30);
+        }
+        QTest::keyClicks(form->YearText, QStringLiteral("12345"));
+        QCOMPARE(form->YearText->text(), QStringLiteral("1234"));
+        QTest::keyClicks(form->TrackText, forty);
+        QCOMPARE(form->TrackText->text(), forty);
+        form->VersionCombo->setCurrentIndex(3);
+        for (QLineEdit* box : {form->YearText2, form->SeriesText, form->TrackText3, form->GenreText}) {
+            QTest::keyClicks(box, forty);
+            QCOMPARE(box->text(), forty);
+        }
+    }
+
+    void inputMethodIsOffInTheNumberBoxes()
+    {
+        // Toggled the way the panel rule toggles it.
+        form->VersionCombo->setCurrentIndex(0);
+        form->VersionCombo->setCurrentIndex(1);
+        for (QLineEdit* box : {form->TrackText, form->YearText, form->YearText2})
+            QVERIFY2(!box->testAttribute(Qt::WA_InputMethodEnabled), qPrintable(box->objectName()));
+        for (QLineEdit* box : {form->TitleText, form->TrackText2, form->GenreText})
+            QVERIFY2(box->testAttribute(Qt::WA_InputMethodEnabled), qPrintable(box->objectName()));
+    }
+
+    void focusOrder_data()
+    {
+        QTest::addColumn<int>("position");
+        QTest::addColumn<QStringList>("order");
+        QTest::newRow("ID3v1.1") << 1
+                                 << QStringList{"VersionCombo", "ArtistText",  "TitleText",  "AlbumText",
+                                                "YearText",     "TrackText",   "CommentText", "GenreCombo",
+                                                "VersionCombo"};
+        QTest::newRow("ID3v1 skips the disabled track") << 0
+                                 << QStringList{"VersionCombo", "ArtistText", "TitleText", "AlbumText", "YearText",
+                                                "CommentText", "GenreCombo", "VersionCombo"};
+        QTest::newRow("ID3v2.3") << 3
+                                 << QStringList{"VersionCombo",  "OptionLatin",  "CompressCheck", "SeriesText",
+                                                "TitleText2",    "SubtitleText", "PerformerText", "BandText",
+                                                "Conductortext", "RemixText",    "AlbumText2",    "TrackText2",
+                                                "TrackText3",    "GenreText",    "CommentText3",  "CommentText2",
+                                                "YearText2",     "UnsynchronisationCheck", "VersionCombo"};
+    }
+
+    void focusOrder()
+    {
+        QFETCH(int, position);
+        QFETCH(QStringList, order);
+        form->VersionCombo->setCurrentIndex(position);
+        form->show();
+        QVERIFY(QTest::qWaitForWindowActive(form.get()));
+        form->VersionCombo->setFocus();
+        QStringList visited{QApplication::focusWidget()->objectName()};
+        for (int i = 1; i < order.size(); ++i) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            visited << QApplication::focusWidget()->objectName();
+        }
+        QCOMPARE(visited, order);
+    }
+};
+
+QTEST_MAIN(MainFormTest)
+#include "MainFormTest.moc"
