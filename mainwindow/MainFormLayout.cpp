@@ -176,6 +176,7 @@ void MainForm::CreateControls()
     Label21->setBuddy(YearText2);
     Label19->setBuddy(GenreText);
     Label20->setBuddy(CommentText2);
+    CommentText3->setAccessibleName(Label20->text());
     ID3v2Frame->hide();
 
     // Both lists start without a selection; filling one selected its first item.
