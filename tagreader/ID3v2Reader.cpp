@@ -132,14 +132,14 @@ void WalkFrames(FileHandle& file, std::int64_t tagCursor, std::int64_t frameArea
         if (ConsumeTagBytes(file, tagCursor, extraBytes, unsynchronisation, limit, nullptr) < extraBytes) return;
         if (frameSize > limit - tagCursor) return;
 
+        // A body that fills no field is passed over unread.
         const KnownFrame* frame = FindKnownFrame(id);
-        if (frame == nullptr || frameSize < ShortestBody(frame->kind)) {
-            if (ConsumeTagBytes(file, tagCursor, frameSize, unsynchronisation, limit, nullptr) < frameSize) return;
-            continue;
-        }
-        ByteRun frameData(static_cast<std::size_t>(frameSize));
-        if (ConsumeTagBytes(file, tagCursor, frameSize, unsynchronisation, limit, frameData.data()) < frameSize) return;
-        FillField(tag, *frame, frameData);
+        const bool fills = frame != nullptr && frameSize >= ShortestBody(frame->kind);
+        ByteRun frameData(fills ? static_cast<std::size_t>(frameSize) : 0);
+        if (ConsumeTagBytes(file, tagCursor, frameSize, unsynchronisation, limit, fills ? frameData.data() : nullptr)
+            < frameSize)
+            return;
+        if (fills) FillField(tag, *frame, frameData);
     } while (tagCursor < frameAreaEnd);
 }
 
