@@ -9,7 +9,6 @@ namespace {
 
 constexpr std::uint8_t encodingCodePage = 0;
 constexpr std::uint8_t encodingUTF16 = 1;
-constexpr std::uint8_t encodingFromFrame = 255;
 
 // Bytes from a 1-based cursor to the end of the body; a cursor outside the
 // body (one past its end is inside: nothing is left) is a range error.

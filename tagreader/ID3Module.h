@@ -129,6 +129,7 @@ ByteRun TakeFrameBytes(std::span<const std::uint8_t> frameData, std::int32_t& fr
 // `encoding` 0 (code page), 1 (UTF-16 with byte-order mark), 255 (the
 // body's own encoding byte comes first); any other gives the empty text.
 // A value ends at its terminator or at the end of the body.
+inline constexpr std::uint8_t encodingFromFrame = 255;
 std::u16string DecodeFrameText(std::span<const std::uint8_t> frameData, std::int32_t& frameCursor,
                                std::uint8_t encoding);
 

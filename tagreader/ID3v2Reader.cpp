@@ -78,14 +78,21 @@ void FillField(ID3v2Tag& tag, const KnownFrame& frame, std::span<const std::uint
     std::int32_t frameCursor = 1;
     switch (frame.kind) {
     case FrameKind::Text:
-        tag.*frame.text = DecodeFrameText(frameData, frameCursor, 255);
+        tag.*frame.text = DecodeFrameText(frameData, frameCursor, encodingFromFrame);
         break;
     case FrameKind::Number:
-        tag.*frame.number = TextToInteger(DecodeFrameText(frameData, frameCursor, 255));
+        tag.*frame.number = TextToInteger(DecodeFrameText(frameData, frameCursor, encodingFromFrame));
         break;
     case FrameKind::Comment: {
         const std::uint8_t encoding = TakeFrameBytes(frameData, frameCursor, 1)[0];
         TakeFrameBytes(frameData, frameCursor, 3);  // language
+        // A stored 255 names no encoding, like any other unknown byte: both
+        // texts are empty. Passed on, it would ask for one more encoding byte.
+        if (encoding == encodingFromFrame) {
+            tag.CommentDescription.clear();
+            tag.Comment.clear();
+            break;
+        }
         tag.CommentDescription = DecodeFrameText(frameData, frameCursor, encoding);
         tag.Comment = DecodeFrameText(frameData, frameCursor, encoding);
         break;

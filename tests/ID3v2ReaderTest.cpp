@@ -180,6 +180,19 @@ TEST(ReadID3v2Tag, ABodyTooShortForItsLayoutIsPassedOver)
     EXPECT_EQ(tag.Album, u"next");
 }
 
+TEST(ReadID3v2Tag, ACommentWithAnUnknownEncodingIsEmpty)
+{
+    const Bytes earlier = Frame("COMM", Hex("00") + Ascii("eng") + Bytes{0} + Ascii("old") + Bytes{0});
+    for (const char* encoding : {"02", "03", "ff"}) {
+        // Read with 255 passed on, the UTF-16 text would run to the body's end.
+        const Bytes unknown = Frame("COMM", Hex(encoding) + Ascii("jpn") + Hex("01 ff fe 41 00"));
+        const ID3v2Tag tag = Read(Tag(3, 0, earlier + unknown + TextFrame("TIT2", "after")));
+        EXPECT_EQ(tag.CommentDescription, u"") << encoding;
+        EXPECT_EQ(tag.Comment, u"") << encoding;
+        EXPECT_EQ(tag.Title, u"after") << encoding;
+    }
+}
+
 TEST(ReadID3v2Tag, TheWalkEndsAtAFrameThatDoesNotFit)
 {
     const Bytes title = TextFrame("TIT2", "t");
