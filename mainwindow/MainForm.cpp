@@ -15,6 +15,7 @@
 #include <QMessageBox>
 #include <QPlainTextEdit>
 
+#include <optional>
 #include <variant>
 
 namespace {
