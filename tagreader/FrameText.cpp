@@ -54,6 +54,13 @@ std::u16string DecodeUTF16Text(std::span<const std::uint8_t> frameData, std::int
         frameCursor += static_cast<std::int32_t>(rest.size());
         return {};
     }
+    // 00 00 where the mark belongs is the terminator of an empty value
+    // written without one, as LAME and id3lib write a comment's empty
+    // description. Taken as the mark, it would pull the next value in.
+    if (rest[0] == 0 && rest[1] == 0) {
+        frameCursor += 2;
+        return {};
+    }
     const bool bigEndian = rest[0] == 0xFE && rest[1] == 0xFF;
     std::u16string text;
     std::size_t i = 2;

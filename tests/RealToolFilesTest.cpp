@@ -82,3 +82,30 @@ TEST(RealToolFiles, MutagenID3v11Trailer)
     EXPECT_EQ(tag.Track, 7);
     EXPECT_EQ(tag.Genre, 17);
 }
+
+// LAME and id3lib write a comment's empty description as a bare UTF-16
+// terminator; the comment that follows it must stay whole in its field.
+TEST(RealToolFiles, UTF16CommentsWithAnEmptyDescription)
+{
+    struct Case {
+        const char* file;
+        std::u16string title, performer, comment;
+    };
+    const Case cases[] = {
+        {"lame-ascii.mp3", u"Dawn", u"Quartet", u"ASCII comment"},
+        {"lame-ja.mp3", u"夜明け", u"山田", u"日本語のコメント"},
+        // id3lib keeps only the low seven bits of each character it writes
+        // into a comment; what it stored is shown as stored.
+        {"id3v2-ja.mp3", u"夜明け", u"山田", u"e,\u001en3asH"},
+    };
+    for (const auto& c : cases) {
+        const auto path = Fixture(c.file);
+        ASSERT_EQ(DetectTagKind(path), TagKind::ID3v2Header) << c.file;
+        const ID3v2Tag tag = ReadID3v2Tag(path);
+        EXPECT_EQ(tag.MajorVersion, 3) << c.file;
+        EXPECT_EQ(tag.Title, c.title) << c.file;
+        EXPECT_EQ(tag.Performer, c.performer) << c.file;
+        EXPECT_EQ(tag.CommentDescription, u"") << c.file;
+        EXPECT_EQ(tag.Comment, c.comment) << c.file;
+    }
+}
