@@ -1,13 +1,19 @@
-// Reading tags from generated files, next to a plain sequential read of the
-// same tag bytes. bytes_per_second counts tag bytes; peak_heap is the most
-// heap the read held at once beyond what was in use before it.
+// Reading tags from generated files the way Open does (detection, then the
+// reader), next to the floor: open, fstat, and pread of only the bytes any
+// reader has to look at. bytes_per_second counts tag bytes; peak_heap is the
+// most heap the read held at once beyond what was in use before it. The
+// closing table gives each case's ratio to its floor.
 #include <tagreader/ID3Module.h>
 
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
+#include <cstdio>
+#include <map>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -74,14 +80,22 @@ Bytes TextFrame(const std::string& id, const std::string& text)
     return Frame(id, body);
 }
 
+// The twelve frames that fill the record, each a whole frame.
+std::vector<Bytes> KnownFrames()
+{
+    std::vector<Bytes> frames;
+    for (const char* id : {"TIT1", "TIT2", "TIT3", "TPE1", "TPE2", "TPE3", "TPE4", "TALB", "TCON"})
+        frames.push_back(TextFrame(id, std::string(id) + " \x83\x8d\x83\x62\x83\x4e text"));  // with Shift-JIS
+    frames.push_back(TextFrame("TRCK", "5/12"));
+    frames.push_back(TextFrame("TYER", "2004"));
+    frames.push_back(Frame("COMM", {1, 'j', 'p', 'n', 0xFF, 0xFE, 0, 0, 0xFF, 0xFE, 'h', 0, 'i', 0}));
+    return frames;
+}
+
 Bytes TwelveFrames()
 {
     Bytes frames;
-    for (const char* id : {"TIT1", "TIT2", "TIT3", "TPE1", "TPE2", "TPE3", "TPE4", "TALB", "TCON"})
-        Append(frames, TextFrame(id, std::string(id) + " \x83\x8d\x83\x62\x83\x4e text"));  // with Shift-JIS
-    Append(frames, TextFrame("TRCK", "5/12"));
-    Append(frames, TextFrame("TYER", "2004"));
-    Append(frames, Frame("COMM", {1, 'j', 'p', 'n', 0xFF, 0xFE, 0, 0, 0xFF, 0xFE, 'h', 0, 'i', 0}));
+    for (const Bytes& frame : KnownFrames()) Append(frames, frame);
     return frames;
 }
 
@@ -92,16 +106,30 @@ Bytes Picture(std::size_t size)
     return Frame("APIC", body);
 }
 
+// Picture data as a JPEG carries it: about one byte in seventeen is an FF
+// followed by a marker byte, each of which unsynchronisation pairs with a 00.
+Bytes MarkerRichPicture(std::size_t size)
+{
+    Bytes body(size);
+    for (std::size_t i = 0; i < size; ++i) {
+        const auto random = static_cast<std::uint8_t>(i * 2654435761u >> 13);
+        body[i] = i % 17 == 0 ? 0xFF : i % 17 == 1 ? static_cast<std::uint8_t>(0xE0 | random) : random;
+    }
+    return Frame("APIC", body);
+}
+
 Bytes Unsynchronise(const Bytes& bytes)
 {
     Bytes stored;
-    stored.reserve(bytes.size() + bytes.size() / 100);
+    stored.reserve(bytes.size() + bytes.size() / 16);
     for (std::size_t i = 0; i < bytes.size(); ++i) {
         stored.push_back(bytes[i]);
         if (bytes[i] == 0xFF && (i + 1 == bytes.size() || bytes[i + 1] == 0 || bytes[i + 1] >= 0xE0)) stored.push_back(0);
     }
     return stored;
 }
+
+constexpr std::size_t headerSize = 10;
 
 Bytes Tag(std::uint8_t flags, const Bytes& content)
 {
@@ -113,15 +141,20 @@ Bytes Tag(std::uint8_t flags, const Bytes& content)
 
 const Bytes audio(64 * 1024, 0x55);
 
+// A stretch of the file, from its 0-based offset.
+struct Range {
+    std::int64_t offset, length;
+};
+
 struct BenchFile {
     std::string path;
-    std::int64_t tagBytes;  // as stored
-    std::int64_t tagOffset;
+    std::int64_t tagBytes;       // as stored
+    std::vector<Range> floor;    // what any reader has to look at
 };
 
 std::string folder;
 
-BenchFile Write(const std::string& name, const Bytes& head, std::int64_t tagBytes, std::int64_t tagOffset,
+BenchFile Write(const std::string& name, const Bytes& head, std::int64_t tagBytes, std::vector<Range> floor,
                 std::size_t audioBytes = audio.size())
 {
     const std::string path = folder + "/" + name;
@@ -130,22 +163,39 @@ BenchFile Write(const std::string& name, const Bytes& head, std::int64_t tagByte
     for (std::size_t written = 0; written < audioBytes; written += audio.size())
         out.write(reinterpret_cast<const char*>(audio.data()),
                   static_cast<std::streamsize>(std::min(audio.size(), audioBytes - written)));
-    return {path, tagBytes, tagOffset};
+    return {path, tagBytes, std::move(floor)};
 }
 
-BenchFile TagFile(const std::string& name, std::uint8_t flags, const Bytes& content)
+// `skipped` are the stretches of the content, from its start, that a reader
+// may pass over unread: the bodies of frames that fill no field.
+BenchFile TagFile(const std::string& name, std::uint8_t flags, const Bytes& content, const std::vector<Range>& skipped = {})
 {
     const Bytes tag = Tag(flags, content);
-    return Write(name, tag, static_cast<std::int64_t>(tag.size()), 0);
+    std::vector<Range> floor;
+    std::int64_t from = 0;
+    for (const Range& skip : skipped) {
+        floor.push_back({from, static_cast<std::int64_t>(headerSize) + skip.offset - from});
+        from = static_cast<std::int64_t>(headerSize) + skip.offset + skip.length;
+    }
+    floor.push_back({from, static_cast<std::int64_t>(tag.size()) - from});
+    return Write(name, tag, static_cast<std::int64_t>(tag.size()), floor);
+}
+
+// The picture frame's body, in content that ends with that frame.
+Range PictureBody(const Bytes& content, std::size_t pictureBytes)
+{
+    return {static_cast<std::int64_t>(content.size() - pictureBytes), static_cast<std::int64_t>(pictureBytes)};
 }
 
 const BenchFile& Typical()
 {
     static const BenchFile file = [] {
         Bytes content = TwelveFrames();
-        Append(content, Picture(300 * 1024));
+        constexpr std::size_t pictureBytes = 300 * 1024;
+        Append(content, Picture(pictureBytes));
+        const Range picture = PictureBody(content, pictureBytes);
         content.resize(content.size() + 1024, 0);  // padding
-        return TagFile("typical.mp3", 0, content);
+        return TagFile("typical.mp3", 0, content, {picture});
     }();
     return file;
 }
@@ -154,33 +204,47 @@ const BenchFile& LargePicture()
 {
     static const BenchFile file = [] {
         Bytes content = TwelveFrames();
-        Append(content, Picture(20 * 1024 * 1024));
-        return TagFile("picture.mp3", 0, content);
+        constexpr std::size_t pictureBytes = 20 * 1024 * 1024;
+        Append(content, Picture(pictureBytes));
+        return TagFile("picture.mp3", 0, content, {PictureBody(content, pictureBytes)});
     }();
     return file;
 }
 
+// Unsynchronisation hides where a body ends, so every byte is looked at.
 const BenchFile& Unsynchronised()
 {
     static const BenchFile file = [] {
         Bytes content = TwelveFrames();
-        Append(content, Picture(5 * 1024 * 1024));
+        Append(content, MarkerRichPicture(5 * 1024 * 1024));
         Append(content, TextFrame("TIT2", "after the picture"));
         return TagFile("unsync.mp3", 0x80, Unsynchronise(content));
     }();
     return file;
 }
 
+// Small frames that fill nothing, the known ones spread among them.
 const BenchFile& ManyFrames()
 {
     static const BenchFile file = [] {
+        const std::vector<Bytes> known = KnownFrames();
+        constexpr int frames = 10'000;
+        constexpr int spacing = frames / 12;
         Bytes content;
-        for (int i = 0; i < 10'000; ++i) Append(content, TextFrame(i % 2 == 0 ? "TIT2" : "TXXX", "frame " + std::to_string(i)));
+        for (int i = 0; i < frames; ++i) {
+            if (i % spacing == 0 && i / spacing < 12)
+                Append(content, known[static_cast<std::size_t>(i / spacing)]);
+            else if (i % 2 == 0)
+                Append(content, TextFrame("TXXX", "user\0value " + std::to_string(i)));
+            else
+                Append(content, Frame("PRIV", {'o', 'w', 'n', 'e', 'r', 0, 1, 2, 3, static_cast<std::uint8_t>(i)}));
+        }
         return TagFile("frames.mp3", 0, content);
     }();
     return file;
 }
 
+// The reader looks at the first three bytes and the trailer.
 const BenchFile& ID3v1Only()
 {
     static const BenchFile file = [] {
@@ -188,8 +252,8 @@ const BenchFile& ID3v1Only()
         trailer.resize(128, 0);
         std::copy_n("\x96\xe9\x96\xbe\x82\xaf", 6, trailer.begin() + 3);  // Shift-JIS title
         trailer[127] = 17;
-        const std::size_t audioBytes = 10 * 1024 * 1024;
-        const BenchFile written = Write("v1.mp3", {}, 128, static_cast<std::int64_t>(audioBytes), audioBytes);
+        const std::int64_t audioBytes = 10 * 1024 * 1024;
+        const BenchFile written = Write("v1.mp3", {}, 128, {{0, 3}, {audioBytes, 128}}, audioBytes);
         std::ofstream(written.path, std::ios::binary | std::ios::app)
             .write(reinterpret_cast<const char*>(trailer.data()), 128);
         return written;
@@ -213,16 +277,23 @@ void ReadLikeOpen(const std::string& path)
     }
 }
 
+// The floor: one open, then only the bytes any reader must look at, in
+// reads of at most 1 MiB, then close.
 void PlainRead(const BenchFile& file)
 {
-    const int fd = ::open(file.path.c_str(), O_RDONLY);
-    static std::vector<char> buffer(64 * 1024);
-    for (std::int64_t done = 0; done < file.tagBytes;) {
-        const ssize_t got = ::pread(fd, buffer.data(), std::min<std::int64_t>(buffer.size(), file.tagBytes - done),
-                                    file.tagOffset + done);
-        if (got <= 0) break;
-        benchmark::DoNotOptimize(buffer.data());
-        done += got;
+    static std::vector<char> buffer(1024 * 1024);
+    const int fd = ::open(file.path.c_str(), O_RDONLY | O_CLOEXEC);
+    struct stat info {};
+    ::fstat(fd, &info);
+    benchmark::DoNotOptimize(info.st_size);
+    for (const Range& range : file.floor) {
+        for (std::int64_t done = 0; done < range.length;) {
+            const ssize_t got = ::pread(fd, buffer.data(), std::min<std::int64_t>(buffer.size(), range.length - done),
+                                        range.offset + done);
+            if (got <= 0) break;
+            benchmark::DoNotOptimize(buffer.data());
+            done += got;
+        }
     }
     ::close(fd);
 }
@@ -258,6 +329,43 @@ SONABEL_BENCH_PAIR(unsynchronised_5MB, Unsynchronised);
 SONABEL_BENCH_PAIR(frames_10000, ManyFrames);
 SONABEL_BENCH_PAIR(id3v1_only_10MB_file, ID3v1Only);
 
+// The usual console rows, then each case's read against its floor.
+class RatioReporter final : public benchmark::ConsoleReporter {
+public:
+    void ReportRuns(const std::vector<Run>& runs) override
+    {
+        ConsoleReporter::ReportRuns(runs);
+        for (const Run& run : runs) {
+            if (run.run_type != Run::RT_Iteration) continue;
+            const std::string name = run.benchmark_name();
+            const auto slash = name.find('/');
+            Row& row = rows_[name.substr(slash + 1)];
+            const double microseconds = run.GetAdjustedRealTime() / benchmark::GetTimeUnitMultiplier(run.time_unit) * 1e6;
+            double& best = name.starts_with("BM_ReadTag") ? row.read : row.floor;
+            best = best == 0 ? microseconds : std::min(best, microseconds);
+            if (const auto peak = run.counters.find("peak_heap"); peak != run.counters.end()) row.peakHeap = peak->second;
+            if (std::ranges::find(order_, name.substr(slash + 1)) == order_.end()) order_.push_back(name.substr(slash + 1));
+        }
+    }
+
+    void PrintRatios() const
+    {
+        std::printf("\n%-24s %14s %14s %7s %12s\n", "case", "Sonabel (us)", "floor (us)", "ratio", "peak heap");
+        for (const std::string& name : order_) {
+            const Row& row = rows_.at(name);
+            std::printf("%-24s %14.1f %14.1f %7.2f %9.0f KB\n", name.c_str(), row.read, row.floor,
+                        row.floor > 0 ? row.read / row.floor : 0.0, row.peakHeap / 1024);
+        }
+    }
+
+private:
+    struct Row {
+        double read = 0, floor = 0, peakHeap = 0;
+    };
+    std::map<std::string, Row> rows_;
+    std::vector<std::string> order_;
+};
+
 }  // namespace
 
 void* operator new(std::size_t size) { return Allocate(size); }
@@ -273,7 +381,9 @@ int main(int argc, char** argv)
     if (::mkdtemp(pattern) == nullptr) return 1;
     folder = pattern;
     benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
+    RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    reporter.PrintRatios();
     benchmark::Shutdown();
     std::filesystem::remove_all(folder);
     return 0;

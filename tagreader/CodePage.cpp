@@ -50,6 +50,8 @@ std::string IconvName(int codePage)
 // byte below 0x40, so such a byte stands on its own after an invalid lead.
 constexpr std::uint8_t lowestTrailByte = 0x40;
 
+}  // namespace
+
 class Converter {
 public:
     explicit Converter(int codePage)
@@ -137,8 +139,6 @@ private:
     iconv_t descriptor_;
 };
 
-}  // namespace
-
 int CodePageForLocale(std::string_view localeName)
 {
     // language[_REGION][.charset][@modifier]
@@ -176,16 +176,26 @@ bool IsAscii(std::span<const std::uint8_t> bytes)
 
 }  // namespace
 
-std::u16string BytesToText(std::span<const std::uint8_t> bytes, int codePage)
+CodePageConverter::CodePageConverter(int codePage) : codePage_(codePage) {}
+
+CodePageConverter::~CodePageConverter() = default;
+
+std::u16string CodePageConverter::operator()(std::span<const std::uint8_t> bytes)
 {
     if (IsAscii(bytes)) return std::u16string(bytes.begin(), bytes.end());
-    return Converter(codePage).Convert(bytes);
+    if (converter_ == nullptr)
+        converter_ = std::make_unique<Converter>(codePage_ == systemCodePage ? SystemCodePage() : codePage_);
+    return converter_->Convert(bytes);
+}
+
+std::u16string BytesToText(std::span<const std::uint8_t> bytes, int codePage)
+{
+    return CodePageConverter(codePage)(bytes);
 }
 
 std::u16string BytesToText(std::span<const std::uint8_t> bytes)
 {
-    if (IsAscii(bytes)) return std::u16string(bytes.begin(), bytes.end());
-    return Converter(SystemCodePage()).Convert(bytes);
+    return CodePageConverter()(bytes);
 }
 
 }  // namespace ID3Module

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <span>
 #include <string>
 #include <string_view>
@@ -15,9 +16,29 @@ int CodePageForLocale(std::string_view localeName);
 // The code page of the process's current character-type locale.
 int SystemCodePage();
 
-// Converts `bytes` from `codePage` to UTF-16. A byte or pair the code page
+class Converter;
+
+// Bytes to text through one code page, for all the texts of one read:
+// opening a conversion costs more than converting a field, so it is opened
+// once, on the first run that is not ASCII. A byte or pair the code page
 // does not define, and a lead byte cut off by the end of the run, become
 // U+FFFD; the rest converts normally.
+class CodePageConverter {
+public:
+    static constexpr int systemCodePage = 0;
+    explicit CodePageConverter(int codePage = systemCodePage);
+    ~CodePageConverter();
+    CodePageConverter(const CodePageConverter&) = delete;
+    CodePageConverter& operator=(const CodePageConverter&) = delete;
+
+    std::u16string operator()(std::span<const std::uint8_t> bytes);
+
+private:
+    int codePage_;
+    std::unique_ptr<Converter> converter_;
+};
+
+// Converts `bytes` from `codePage` to UTF-16, as CodePageConverter does.
 std::u16string BytesToText(std::span<const std::uint8_t> bytes, int codePage);
 
 }  // namespace ID3Module

@@ -76,34 +76,27 @@ void FileHandle::ReadFromDisk(std::int64_t position, std::span<std::uint8_t> out
     std::fill(out.begin() + done, out.end(), std::uint8_t{0});
 }
 
-std::span<const std::uint8_t> FileHandle::Window(std::int64_t position)
+std::span<const std::uint8_t> FileHandle::Refill(std::int64_t position)
 {
     if (position < 1 || position > length_) return {};
-    if (position < bufferStart_ || position >= bufferStart_ + static_cast<std::int64_t>(bufferSize_)) {
-        if (buffer_ == nullptr) buffer_ = std::make_unique_for_overwrite<std::uint8_t[]>(bufferCapacity);
-        fillSize_ = fillSize_ == 0 ? firstFill : std::min(bufferCapacity, fillSize_ * 2);
-        const auto size = static_cast<std::size_t>(std::min<std::int64_t>(fillSize_, length_ - position + 1));
-        bufferSize_ = 0;  // stays empty if the read fails
-        ReadFromDisk(position, {buffer_.get(), size});
-        bufferStart_ = position;
-        bufferSize_ = size;
+    fillSize_ = fillSize_ == 0 ? firstFill : std::min(bufferCapacity, fillSize_ * 2);
+    if (buffer_ == nullptr || bufferRoom_ < fillSize_) {
+        // Grown as the walk goes on, so that a small tag never pays for a large buffer.
+        bufferSize_ = 0;
+        buffer_ = std::make_unique_for_overwrite<std::uint8_t[]>(fillSize_);
+        bufferRoom_ = fillSize_;
     }
-    const auto offset = static_cast<std::size_t>(position - bufferStart_);
-    return {buffer_.get() + offset, bufferSize_ - offset};
+    const auto size = static_cast<std::size_t>(std::min<std::int64_t>(fillSize_, length_ - position + 1));
+    bufferSize_ = 0;  // stays empty if the read fails
+    ReadFromDisk(position, {buffer_.get(), size});
+    bufferStart_ = position;
+    bufferSize_ = size;
+    return {buffer_.get(), bufferSize_};
 }
 
-std::uint8_t FileHandle::ByteAt(std::int64_t position)
+void FileHandle::ReadPastBuffer(std::int64_t position, std::span<std::uint8_t> out)
 {
-    const auto window = Window(position);
-    return window.empty() ? 0 : window.front();
-}
-
-void FileHandle::Read(std::int64_t position, std::span<std::uint8_t> out)
-{
-    const bool buffered = position >= bufferStart_
-                          && position + static_cast<std::int64_t>(out.size())
-                                 <= bufferStart_ + static_cast<std::int64_t>(bufferSize_);
-    if (!buffered && out.size() >= firstFill) {  // large enough to go straight to the file
+    if (out.size() >= firstFill) {  // large enough to go straight to the file
         ReadFromDisk(position, out);
         return;
     }

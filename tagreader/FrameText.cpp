@@ -1,4 +1,4 @@
-#include "ID3Module.h"
+#include "FrameText.h"
 
 #include <algorithm>
 #include <string>
@@ -35,14 +35,15 @@ std::span<const std::uint8_t> TakeSpan(std::span<const std::uint8_t> frameData, 
 }
 
 // Single bytes through the code page, ended by a zero or the body's end.
-std::u16string DecodeCodePageText(std::span<const std::uint8_t> frameData, std::int32_t& frameCursor)
+std::u16string DecodeCodePageText(std::span<const std::uint8_t> frameData, std::int32_t& frameCursor,
+                                  CodePageConverter& toText)
 {
     const auto rest = RestOfFrame(frameData, frameCursor);
     const auto terminator = std::ranges::find(rest, std::uint8_t{0});
     const auto length = static_cast<std::size_t>(terminator - rest.begin());
     const bool terminated = terminator != rest.end();
     frameCursor += static_cast<std::int32_t>(length + (terminated ? 1 : 0));
-    return BytesToText(rest.first(length));
+    return toText(rest.first(length));
 }
 
 // A byte-order mark, then 2-byte units ended by 00 00 or the body's end;
@@ -87,8 +88,15 @@ ByteRun TakeFrameBytes(std::span<const std::uint8_t> frameData, std::int32_t& fr
 std::u16string DecodeFrameText(std::span<const std::uint8_t> frameData, std::int32_t& frameCursor,
                                std::uint8_t encoding)
 {
+    CodePageConverter toText;
+    return DecodeFrameText(frameData, frameCursor, encoding, toText);
+}
+
+std::u16string DecodeFrameText(std::span<const std::uint8_t> frameData, std::int32_t& frameCursor,
+                               std::uint8_t encoding, CodePageConverter& toText)
+{
     if (encoding == encodingFromFrame) encoding = TakeSpan(frameData, frameCursor, 1)[0];
-    if (encoding == encodingCodePage) return DecodeCodePageText(frameData, frameCursor);
+    if (encoding == encodingCodePage) return DecodeCodePageText(frameData, frameCursor, toText);
     if (encoding == encodingUTF16) return DecodeUTF16Text(frameData, frameCursor);
     return {};
 }

@@ -3,6 +3,7 @@
 // between calls and no file is ever written.
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
@@ -76,20 +77,44 @@ public:
     std::int64_t Length() const { return length_; }
     const std::filesystem::path& Path() const { return path_; }
 
-    std::uint8_t ByteAt(std::int64_t position);
+    std::uint8_t ByteAt(std::int64_t position)
+    {
+        const auto window = Window(position);
+        return window.empty() ? 0 : window.front();
+    }
     // Fills `out` with the bytes from `position` on.
-    void Read(std::int64_t position, std::span<std::uint8_t> out);
+    void Read(std::int64_t position, std::span<std::uint8_t> out)
+    {
+        if (const auto buffered = Buffered(position); out.size() <= buffered.size())
+            std::copy_n(buffered.begin(), out.size(), out.begin());
+        else
+            ReadPastBuffer(position, out);
+    }
     // The buffered bytes from `position` up to at most the end of the file;
     // empty at or past the end. Valid until the next read.
-    std::span<const std::uint8_t> Window(std::int64_t position);
+    std::span<const std::uint8_t> Window(std::int64_t position)
+    {
+        const auto buffered = Buffered(position);
+        return buffered.empty() ? Refill(position) : buffered;
+    }
 
 private:
+    std::span<const std::uint8_t> Buffered(std::int64_t position) const
+    {
+        // Unsigned, so that a position in front of the buffer is far behind it.
+        const auto offset = static_cast<std::uint64_t>(position - bufferStart_);
+        if (offset >= bufferSize_) return {};
+        return {buffer_.get() + offset, bufferSize_ - static_cast<std::size_t>(offset)};
+    }
+    std::span<const std::uint8_t> Refill(std::int64_t position);
+    void ReadPastBuffer(std::int64_t position, std::span<std::uint8_t> out);
     void ReadFromDisk(std::int64_t position, std::span<std::uint8_t> out);
 
     std::filesystem::path path_;
     int descriptor_ = -1;
     std::int64_t length_ = 0;
     std::unique_ptr<std::uint8_t[]> buffer_;
+    std::size_t bufferRoom_ = 0;    // bytes allocated
     std::size_t bufferSize_ = 0;    // bytes held
     std::size_t fillSize_ = 0;      // bytes asked for by the last fill
     std::int64_t bufferStart_ = 0;  // position of buffer_[0]
@@ -120,7 +145,10 @@ std::int16_t TextToInteger(std::u16string_view text);
 // consumed; with `removeUnsync`, a zero directly behind a delivered 0xFF is
 // consumed and not delivered.
 ByteRun ReadTagBytes(FileHandle& fileNo, std::int64_t& position, std::int64_t count, bool removeUnsync);
-bool IsBitSet(std::uint8_t value, int bitNumber);
+constexpr bool IsBitSet(std::uint8_t value, int bitNumber)
+{
+    return bitNumber >= 0 && bitNumber <= 7 && ((value >> bitNumber) & 1) != 0;
+}
 
 // --- ID3v2 frame text ----------------------------------------------------
 

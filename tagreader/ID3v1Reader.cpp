@@ -1,3 +1,4 @@
+#include "CodePage.h"
 #include "ID3Module.h"
 
 namespace ID3Module {
@@ -17,12 +18,14 @@ ID3v1Tag ReadID3v1Tag(const std::filesystem::path& path)
     FileHandle file(path);
     const std::int64_t length = file.Length();
     ID3v1Tag tag;
-    tag.Title = ReadFileText(file, length - 124, textFieldLength, true);
-    tag.Artist = ReadFileText(file, length - 94, textFieldLength, true);
-    tag.Album = ReadFileText(file, length - 64, textFieldLength, true);
-    tag.Year = TextToInteger(ReadFileText(file, length - 34, yearFieldLength, false));
+    // What ReadFileText does, with one conversion for all the fields.
+    CodePageConverter toText;
+    tag.Title = toText(ReadFileRun(file, length - 124, textFieldLength, true));
+    tag.Artist = toText(ReadFileRun(file, length - 94, textFieldLength, true));
+    tag.Album = toText(ReadFileRun(file, length - 64, textFieldLength, true));
+    tag.Year = TextToInteger(toText(ReadFileRun(file, length - 34, yearFieldLength, false)));
     const ByteRun comment = ReadFileRun(file, length - 30, textFieldLength, true);
-    tag.Comment = BytesToText(comment);
+    tag.Comment = toText(comment);
     tag.Genre = file.ByteAt(length);
     if (comment.size() <= longestID3v11Comment) {
         tag.Version = 1;

@@ -1,3 +1,4 @@
+#include "FrameText.h"
 #include "ID3Module.h"
 #include "TagByteStream.h"
 
@@ -12,14 +13,13 @@ namespace {
 constexpr std::int64_t headerSize = 10;
 constexpr std::int64_t frameHeaderSize = 10;
 
-// Big-endian bytes, of which the low `bitsPerByte` bits count: 7 for the
-// synchsafe tag size, 8 for every other number.
-std::uint64_t BigEndianValue(std::span<const std::uint8_t> bytes, int bitsPerByte)
+// Four big-endian bytes, of which the low `bitsPerByte` bits count: 7 for
+// the synchsafe tag size, 8 for every other number.
+constexpr std::uint32_t BigEndianValue(std::span<const std::uint8_t, 4> bytes, int bitsPerByte)
 {
     const unsigned mask = (1u << bitsPerByte) - 1;
-    std::uint64_t value = 0;
-    for (std::uint8_t byte : bytes) value = value << bitsPerByte | (byte & mask);
-    return value;
+    return (bytes[0] & mask) << 3 * bitsPerByte | (bytes[1] & mask) << 2 * bitsPerByte
+           | (bytes[2] & mask) << bitsPerByte | (bytes[3] & mask);
 }
 
 enum class FrameKind : std::uint8_t { Text, Number, Comment };
@@ -57,13 +57,35 @@ constexpr std::array knownFrames{
     KnownFrame{PackID("COMM"), FrameKind::Comment},
 };
 
+// Every frame of a tag is looked up, so the known IDs are indexed by a
+// multiplicative hash into slots they fill alone (checked as it compiles):
+// one multiplication and one comparison per frame.
+constexpr std::size_t slotBits = 6;
+
+constexpr std::size_t SlotOf(std::uint32_t id)
+{
+    return static_cast<std::uint32_t>(id * 0x9E3779B1u) >> (32 - slotBits);
+}
+
+constexpr auto knownFrameSlots = [] {
+    std::array<std::int8_t, std::size_t{1} << slotBits> slots{};
+    slots.fill(-1);
+    for (std::size_t i = 0; i < knownFrames.size(); ++i) {
+        auto& slot = slots[SlotOf(knownFrames[i].id)];
+        if (slot != -1) throw "two known frame IDs share a slot";
+        slot = static_cast<std::int8_t>(i);
+    }
+    return slots;
+}();
+
 // Frame IDs are compared as bytes: in every supported code page the ASCII
 // bytes, and only they, become ASCII characters, so this is the same as
 // comparing the converted text.
 const KnownFrame* FindKnownFrame(std::span<const std::uint8_t, 4> id)
 {
-    const auto match = std::ranges::find(knownFrames, PackID(id), &KnownFrame::id);
-    return match == knownFrames.end() ? nullptr : &*match;
+    const std::uint32_t packed = PackID(id);
+    const std::int8_t slot = knownFrameSlots[SlotOf(packed)];
+    return slot >= 0 && knownFrames[static_cast<std::size_t>(slot)].id == packed ? &knownFrames[static_cast<std::size_t>(slot)] : nullptr;
 }
 
 // The shortest body a frame's layout can be read from: the encoding byte,
@@ -73,15 +95,16 @@ std::int64_t ShortestBody(FrameKind kind)
     return kind == FrameKind::Comment ? 4 : 1;
 }
 
-void FillField(ID3v2Tag& tag, const KnownFrame& frame, std::span<const std::uint8_t> frameData)
+void FillField(ID3v2Tag& tag, const KnownFrame& frame, std::span<const std::uint8_t> frameData,
+               CodePageConverter& toText)
 {
     std::int32_t frameCursor = 1;
     switch (frame.kind) {
     case FrameKind::Text:
-        tag.*frame.text = DecodeFrameText(frameData, frameCursor, encodingFromFrame);
+        tag.*frame.text = DecodeFrameText(frameData, frameCursor, encodingFromFrame, toText);
         break;
     case FrameKind::Number:
-        tag.*frame.number = TextToInteger(DecodeFrameText(frameData, frameCursor, encodingFromFrame));
+        tag.*frame.number = TextToInteger(DecodeFrameText(frameData, frameCursor, encodingFromFrame, toText));
         break;
     case FrameKind::Comment: {
         const std::uint8_t encoding = TakeFrameBytes(frameData, frameCursor, 1)[0];
@@ -93,8 +116,8 @@ void FillField(ID3v2Tag& tag, const KnownFrame& frame, std::span<const std::uint
             tag.Comment.clear();
             break;
         }
-        tag.CommentDescription = DecodeFrameText(frameData, frameCursor, encoding);
-        tag.Comment = DecodeFrameText(frameData, frameCursor, encoding);
+        tag.CommentDescription = DecodeFrameText(frameData, frameCursor, encoding, toText);
+        tag.Comment = DecodeFrameText(frameData, frameCursor, encoding, toText);
         break;
     }
     }
@@ -112,10 +135,28 @@ ExtendedHeader ReadExtendedHeader(FileHandle& file, std::int64_t& tagCursor, boo
     const ByteRun fixed = ReadTagBytes(file, tagCursor, 10, unsynchronisation);
     ExtendedHeader header;
     header.crcPresent = IsBitSet(fixed[4], 7);
-    header.paddingSize = static_cast<std::uint32_t>(BigEndianValue(std::span(fixed).subspan(6, 4), 8));
+    header.paddingSize = static_cast<std::uint32_t>(BigEndianValue(std::span(fixed).subspan<6, 4>(), 8));
     if (header.crcPresent)
-        header.crc = static_cast<std::uint32_t>(BigEndianValue(ReadTagBytes(file, tagCursor, 4, unsynchronisation), 8));
+        header.crc = static_cast<std::uint32_t>(BigEndianValue(std::span<const std::uint8_t, 4>(ReadTagBytes(file, tagCursor, 4, unsynchronisation)), 8));
     return header;
+}
+
+// The ten bytes of the frame header at `tagCursor`, which must fit before
+// `limit`: straight from the file's buffer when nothing is to be undone,
+// else walked into `scratch`. Null when the file ends inside them.
+const std::uint8_t* TakeFrameHeader(FileHandle& file, std::int64_t& tagCursor, std::int64_t limit,
+                                    bool unsynchronisation, std::array<std::uint8_t, frameHeaderSize>& scratch)
+{
+    if (!unsynchronisation) {
+        if (const auto window = file.Window(tagCursor); window.size() >= frameHeaderSize) {
+            tagCursor += frameHeaderSize;
+            return window.data();
+        }
+    }
+    // The ID is stored as it is; size and flags as the tag's flag says.
+    ConsumeTagBytes(file, tagCursor, 4, false, limit, scratch.data());
+    if (ConsumeTagBytes(file, tagCursor, 6, unsynchronisation, limit, scratch.data() + 4) < 6) return nullptr;
+    return scratch.data();
 }
 
 // Walks the frames from `tagCursor` while it lies inside the frame area.
@@ -125,28 +166,33 @@ void WalkFrames(FileHandle& file, std::int64_t tagCursor, std::int64_t frameArea
                 ID3v2Tag& tag)
 {
     const std::int64_t limit = std::min(frameAreaEnd, file.Length() + 1);
+    std::array<std::uint8_t, frameHeaderSize> scratch;
+    CodePageConverter toText;
     do {
         if (tagCursor + frameHeaderSize > limit) return;
-        std::array<std::uint8_t, 4> id{};
-        ConsumeTagBytes(file, tagCursor, 4, false, limit, id.data());
-        std::array<std::uint8_t, 6> sizeAndFlags{};  // size (4), flags (2)
-        if (ConsumeTagBytes(file, tagCursor, 6, unsynchronisation, limit, sizeAndFlags.data()) < 6) return;
-        const auto frameSize = static_cast<std::int64_t>(BigEndianValue(std::span(sizeAndFlags).first(4), 8));
-        const std::uint8_t formatFlags = sizeAndFlags[5];
+        // ID (4), size (4), flags (2)
+        const std::uint8_t* header = TakeFrameHeader(file, tagCursor, limit, unsynchronisation, scratch);
+        if (header == nullptr) return;
+        const std::span<const std::uint8_t, 4> id(header, 4);
+        const auto frameSize = static_cast<std::int64_t>(BigEndianValue(std::span<const std::uint8_t, 4>(header + 4, 4), 8));
+        const std::uint8_t formatFlags = header[9];
         // decompressed size, encryption method, group identifier
         const std::int64_t extraBytes = (IsBitSet(formatFlags, 7) ? 4 : 0) + (IsBitSet(formatFlags, 6) ? 1 : 0)
                                         + (IsBitSet(formatFlags, 5) ? 1 : 0);
-        if (ConsumeTagBytes(file, tagCursor, extraBytes, unsynchronisation, limit, nullptr) < extraBytes) return;
+        const KnownFrame* frame = FindKnownFrame(id);  // before a read can move the buffer under `header`
+        if (extraBytes > 0
+            && ConsumeTagBytes(file, tagCursor, extraBytes, unsynchronisation, limit, nullptr) < extraBytes)
+            return;
         if (frameSize > limit - tagCursor) return;
 
         // A body that fills no field is passed over unread.
-        const KnownFrame* frame = FindKnownFrame(id);
-        const bool fills = frame != nullptr && frameSize >= ShortestBody(frame->kind);
-        ByteRun frameData(fills ? static_cast<std::size_t>(frameSize) : 0);
-        if (ConsumeTagBytes(file, tagCursor, frameSize, unsynchronisation, limit, fills ? frameData.data() : nullptr)
-            < frameSize)
-            return;
-        if (fills) FillField(tag, *frame, frameData);
+        if (frame == nullptr || frameSize < ShortestBody(frame->kind)) {
+            if (ConsumeTagBytes(file, tagCursor, frameSize, unsynchronisation, limit, nullptr) < frameSize) return;
+            continue;
+        }
+        ByteRun frameData(static_cast<std::size_t>(frameSize));
+        if (ConsumeTagBytes(file, tagCursor, frameSize, unsynchronisation, limit, frameData.data()) < frameSize) return;
+        FillField(tag, *frame, frameData, toText);
     } while (tagCursor < frameAreaEnd);
 }
 
@@ -164,7 +210,7 @@ ID3v2Tag ReadID3v2Tag(const std::filesystem::path& path)
     tag.Unsynchronisation = IsBitSet(flags, 7);
     tag.ExtendedHeader = IsBitSet(flags, 6);
     tag.Experimental = IsBitSet(flags, 5);
-    tag.TagSize = static_cast<std::int32_t>(BigEndianValue(std::span(header).subspan(3, 4), 7));
+    tag.TagSize = static_cast<std::int32_t>(BigEndianValue(std::span(header).subspan<3, 4>(), 7));
 
     std::int64_t tagCursor = headerSize + 1;
     std::int64_t paddingSize = 0;

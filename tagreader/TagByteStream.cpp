@@ -1,34 +1,95 @@
 #include "TagByteStream.h"
 
-#include <algorithm>
 #include <cstring>
 
 namespace ID3Module {
 
-std::int64_t ConsumeTagBytes(FileHandle& file, std::int64_t& position, std::int64_t count, bool removeUnsync,
-                             std::int64_t limit, std::uint8_t* out)
+namespace {
+
+// Whether stored[at] is a zero that unsynchronisation put behind an FF.
+// The first byte of a span never is: the walk consumes such a zero
+// together with its FF.
+bool IsInsertedZero(std::span<const std::uint8_t> stored, std::size_t at)
+{
+    return at > 0 && stored[at] == 0 && stored[at - 1] == 0xFF;
+}
+
+// The inserted zeros among stored[from, to). Plain loops without branches,
+// which compilers turn into vector code; a byte-wide count keeps the vector
+// lanes narrow, so it is summed every 240 bytes (whole vectors, and below 256).
+std::size_t CountInsertedZeros(std::span<const std::uint8_t> stored, std::size_t from, std::size_t to)
+{
+    std::size_t zeros = 0;
+    for (std::size_t at = std::max<std::size_t>(from, 1); at < to;) {
+        const std::size_t end = std::min(to, at + 240);
+        std::uint8_t some = 0;
+        for (; at < end; ++at) some += static_cast<std::uint8_t>((stored[at] == 0) & (stored[at - 1] == 0xFF));
+        zeros += some;
+    }
+    return zeros;
+}
+
+struct Progress {
+    std::size_t stored = 0, delivered = 0;
+};
+
+// Undoes unsynchronisation over one span of stored bytes, delivering at
+// most `wanted` bytes to `out` (unless null). Blocks are counted first, so a
+// skip only counts, and a block without inserted zeros is copied whole.
+Progress Resynchronise(std::span<const std::uint8_t> stored, std::size_t wanted, std::uint8_t* out)
+{
+    constexpr std::size_t block = 4096;
+    Progress done;
+    while (done.stored < stored.size()) {
+        const std::size_t end = std::min(stored.size(), done.stored + block);
+        const std::size_t zeros = CountInsertedZeros(stored, done.stored, end);
+        const std::size_t gives = end - done.stored - zeros;
+        if (gives > wanted - done.delivered) break;
+        if (out != nullptr) {
+            if (zeros == 0) {
+                std::memcpy(out + done.delivered, stored.data() + done.stored, gives);
+            } else {
+                std::uint8_t* to = out + done.delivered;
+                for (std::size_t at = done.stored; at < end; ++at)
+                    if (!IsInsertedZero(stored, at)) *to++ = stored[at];
+            }
+        }
+        done.stored = end;
+        done.delivered += gives;
+    }
+    // The last, partly wanted block, byte by byte.
+    for (; done.stored < stored.size() && done.delivered < wanted; ++done.stored) {
+        if (IsInsertedZero(stored, done.stored)) continue;
+        if (out != nullptr) out[done.delivered] = stored[done.stored];
+        ++done.delivered;
+    }
+    // The zero behind the last delivered FF goes with it.
+    if (done.stored < stored.size() && IsInsertedZero(stored, done.stored)) ++done.stored;
+    return done;
+}
+
+}  // namespace
+
+Consumed ConsumeUnsynchronisedBytes(FileHandle& file, std::int64_t position, std::int64_t count, std::int64_t limit,
+                                    std::uint8_t* out)
 {
     std::int64_t delivered = 0;
     while (delivered < count && position < limit) {
-        const std::int64_t wanted = std::min(count - delivered, limit - position);
-        const auto window = removeUnsync ? file.Window(position) : std::span<const std::uint8_t>{};
-        if (window.empty()) {
-            // No unsynchronisation to undo (or only the zeros past the end
-            // of the file): the bytes are taken as they stand.
-            if (out != nullptr) file.Read(position, {out + delivered, static_cast<std::size_t>(wanted)});
-            position += wanted;
-            delivered += wanted;
+        auto window = file.Window(position);
+        if (window.empty()) {  // past the end of the file: zeros, nothing to undo
+            delivered += ConsumeTagBytes(file, position, count - delivered, false, limit,
+                                         out == nullptr ? nullptr : out + delivered);
             break;
         }
-        const std::size_t n = static_cast<std::size_t>(std::min<std::int64_t>(wanted, window.size()));
-        const auto* marker = static_cast<const std::uint8_t*>(std::memchr(window.data(), 0xFF, n));
-        const std::size_t taken = marker == nullptr ? n : static_cast<std::size_t>(marker - window.data()) + 1;
-        if (out != nullptr) std::copy_n(window.data(), taken, out + delivered);
-        position += static_cast<std::int64_t>(taken);
-        delivered += static_cast<std::int64_t>(taken);
-        if (marker != nullptr && file.ByteAt(position) == 0) ++position;
+        window = window.first(static_cast<std::size_t>(std::min<std::int64_t>(window.size(), limit - position)));
+        const Progress done = Resynchronise(window, static_cast<std::size_t>(count - delivered),
+                                            out == nullptr ? nullptr : out + delivered);
+        position += static_cast<std::int64_t>(done.stored);
+        delivered += static_cast<std::int64_t>(done.delivered);
+        // An FF that ends the window takes its zero from the next one.
+        if (done.stored == window.size() && window.back() == 0xFF && file.ByteAt(position) == 0) ++position;
     }
-    return delivered;
+    return {position, delivered};
 }
 
 ByteRun ReadTagBytes(FileHandle& fileNo, std::int64_t& position, std::int64_t count, bool removeUnsync)
@@ -36,11 +97,6 @@ ByteRun ReadTagBytes(FileHandle& fileNo, std::int64_t& position, std::int64_t co
     ByteRun run(static_cast<std::size_t>(std::max<std::int64_t>(count, 0)));
     ConsumeTagBytes(fileNo, position, count, removeUnsync, noLimit, run.data());
     return run;
-}
-
-bool IsBitSet(std::uint8_t value, int bitNumber)
-{
-    return bitNumber >= 0 && bitNumber <= 7 && ((value >> bitNumber) & 1) != 0;
 }
 
 }  // namespace ID3Module

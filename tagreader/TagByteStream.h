@@ -4,6 +4,7 @@
 
 #include "ID3Module.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <limits>
 
@@ -11,12 +12,32 @@ namespace ID3Module {
 
 constexpr std::int64_t noLimit = std::numeric_limits<std::int64_t>::max();
 
+struct Consumed {
+    std::int64_t position, delivered;
+};
+// The walk with unsynchronisation undone. It hands the position back rather
+// than through a reference, so that callers keep their cursor in a register.
+Consumed ConsumeUnsynchronisedBytes(FileHandle& file, std::int64_t position, std::int64_t count, std::int64_t limit,
+                                    std::uint8_t* out);
+
 // Consumes stored bytes from `position` until `count` bytes are delivered
 // or the next byte would lie at or behind `limit`; with `removeUnsync` a
 // zero directly behind a delivered 0xFF is consumed and not delivered.
 // Delivered bytes go to `out` (room for `count`) unless it is null: a skip
 // without unsynchronisation reads nothing. Returns how many were delivered.
-std::int64_t ConsumeTagBytes(FileHandle& file, std::int64_t& position, std::int64_t count, bool removeUnsync,
-                             std::int64_t limit, std::uint8_t* out);
+inline std::int64_t ConsumeTagBytes(FileHandle& file, std::int64_t& position, std::int64_t count, bool removeUnsync,
+                                    std::int64_t limit, std::uint8_t* out)
+{
+    if (removeUnsync) {
+        const Consumed consumed = ConsumeUnsynchronisedBytes(file, position, count, limit, out);
+        position = consumed.position;
+        return consumed.delivered;
+    }
+    // Stored bytes are delivered bytes: nothing to walk.
+    const std::int64_t taken = std::max<std::int64_t>(0, std::min(count, limit - position));
+    if (out != nullptr) file.Read(position, {out, static_cast<std::size_t>(taken)});
+    position += taken;
+    return taken;
+}
 
 }  // namespace ID3Module
