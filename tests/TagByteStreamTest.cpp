@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
+
 using namespace ID3Module;
 using namespace testfiles;
 
@@ -56,6 +58,54 @@ TEST(ReadTagBytes, ConsecutiveReadsChainAndMatchOneRead)
     EXPECT_EQ(chained, whole);
     EXPECT_EQ(whole, 1 + 199'000 + 6);
     EXPECT_EQ(std::count(once.begin(), once.end(), 0), 0);
+}
+
+namespace {
+
+// The rule one byte at a time: deliver the byte, and step over a zero that
+// follows a delivered 0xFF. Bytes outside the file read as 0.
+std::int64_t ByteByByte(const Bytes& stored, std::int64_t& position, std::int64_t count, std::int64_t limit, Bytes& out)
+{
+    const auto at = [&](std::int64_t p) { return p >= 1 && p <= std::ssize(stored) ? stored[p - 1] : 0; };
+    std::int64_t delivered = 0;
+    for (; delivered < count && position < limit; ++delivered) {
+        const std::uint8_t byte = at(position);
+        out.push_back(byte);
+        position += byte == 0xFF && at(position + 1) == 0 ? 2 : 1;
+    }
+    return delivered;
+}
+
+}  // namespace
+
+TEST(ConsumeTagBytes, MatchesTheByteByByteRuleOnDenseMarkers)
+{
+    // Mostly FF and 00, so that pairs, FF FF 00 and FF 00 00 meet every
+    // block and buffer edge; long enough for several refills.
+    std::mt19937 random(20261220);
+    Bytes stored(300'000);
+    for (auto& byte : stored) {
+        const unsigned pick = random() % 8;
+        byte = pick < 3 ? 0xFF : pick < 6 ? 0 : static_cast<std::uint8_t>(random());
+    }
+    TempFolder folder;
+    FileHandle file(folder.Write("dense", stored));
+    std::int64_t position = 1, expected = 1;
+    while (expected <= std::ssize(stored) + 10) {
+        const std::int64_t count = random() % 4 == 0 ? random() % 3 : random() % 20'000;
+        const std::int64_t limit = random() % 3 == 0 ? expected + random() % 9'000 : noLimit;
+        const bool skip = random() % 2 == 0;
+        Bytes want;
+        const std::int64_t wantDelivered = ByteByByte(stored, expected, count, limit, want);
+        Bytes got(static_cast<std::size_t>(count));
+        ASSERT_EQ(ConsumeTagBytes(file, position, count, true, limit, skip ? nullptr : got.data()), wantDelivered)
+            << "at " << position;
+        ASSERT_EQ(position, expected);
+        if (!skip) {
+            got.resize(static_cast<std::size_t>(wantDelivered));
+            ASSERT_EQ(got, want) << "at " << position;
+        }
+    }
 }
 
 TEST(ConsumeTagBytes, StopsAtTheLimitAndSkipsWithoutReading)
