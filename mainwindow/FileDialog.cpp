@@ -1,30 +1,48 @@
 #include "FileDialog.h"
 
+#include <QAbstractItemView>
+#include <QCompleter>
 #include <QFileDialog>
 
-QtFileDialog::QtFileDialog(QWidget* parent) : dialog_(std::make_unique<QFileDialog>(parent)) {}
+QtFileDialog::QtFileDialog(QWidget* parent) : parent_(parent) {}
 
 QtFileDialog::~QtFileDialog() = default;
 
 QString QtFileDialog::ShowOpen()
 {
-    dialog_->setAcceptMode(QFileDialog::AcceptOpen);
-    dialog_->setFileMode(QFileDialog::ExistingFile);
-    return Show();
+    QFileDialog& dialog = Dialog();
+    dialog.setAcceptMode(QFileDialog::AcceptOpen);
+    dialog.setFileMode(QFileDialog::ExistingFile);
+    return Show(dialog);
 }
 
 QString QtFileDialog::ShowSave()
 {
-    dialog_->setAcceptMode(QFileDialog::AcceptSave);
-    dialog_->setFileMode(QFileDialog::AnyFile);
-    return Show();
+    QFileDialog& dialog = Dialog();
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setFileMode(QFileDialog::AnyFile);
+    return Show(dialog);
 }
 
-QString QtFileDialog::Show()
+QFileDialog& QtFileDialog::Dialog()
 {
+    // Built on first use: it is the costliest part of the window to create,
+    // and many sessions never open it.
+    if (dialog_ == nullptr) dialog_ = std::make_unique<QFileDialog>(parent_);
+    return *dialog_;
+}
+
+QString QtFileDialog::Show(QFileDialog& dialog)
+{
+    const bool accepted = dialog.exec() == QDialog::Accepted;
+    // A dialog that is kept rather than destroyed also keeps its name
+    // field's completion list, which Return leaves on screen; it is a window
+    // of its own, outside the dialog.
+    for (QCompleter* completer : dialog.findChildren<QCompleter*>())
+        if (QWidget* list = completer->popup(); list->isVisible()) list->hide();
     // A reused dialog keeps its last selection after Cancel, so only the
     // result of exec() tells whether a name was chosen.
-    if (dialog_->exec() != QDialog::Accepted) return {};
-    const QStringList files = dialog_->selectedFiles();
+    if (!accepted) return {};
+    const QStringList files = dialog.selectedFiles();
     return files.isEmpty() ? QString() : files.first();
 }

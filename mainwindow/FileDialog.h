@@ -17,8 +17,9 @@ public:
     virtual QString ShowSave() = 0;
 };
 
-// The toolkit's dialog: one object serves Open and Save As. Nothing of it
-// (title, filter, folder, file name) is set by the program.
+// The toolkit's dialog, built when first shown: one object then serves Open
+// and Save As. Nothing of it (title, filter, folder, file name) is set by
+// the program.
 class QtFileDialog final : public FileDialog {
 public:
     explicit QtFileDialog(QWidget* parent);
@@ -27,6 +28,8 @@ public:
     QString ShowSave() override;
 
 private:
-    QString Show();
+    QFileDialog& Dialog();
+    static QString Show(QFileDialog& dialog);
+    QWidget* parent_;
     std::unique_ptr<QFileDialog> dialog_;
 };

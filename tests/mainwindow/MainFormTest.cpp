@@ -6,7 +6,10 @@
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
+#include <QAbstractItemView>
 #include <QComboBox>
+#include <QFileDialog>
+#include <QFileInfo>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -20,6 +23,7 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <memory>
 
 using namespace testfiles;
@@ -72,6 +76,21 @@ public:
 
 private:
     QTimer timer_;
+};
+
+// Notes whether a list popped up as a window of its own.
+class PopupWatcher final : public QObject {
+public:
+    PopupWatcher() { QApplication::instance()->installEventFilter(this); }
+    bool seen = false;
+
+protected:
+    bool eventFilter(QObject* object, QEvent* event) override
+    {
+        if (event->type() == QEvent::Show)
+            if (auto* view = qobject_cast<QAbstractItemView*>(object); view != nullptr && view->isWindow()) seen = true;
+        return false;
+    }
 };
 
 // Everything a user can see of the window, to tell that nothing changed.
@@ -351,6 +370,49 @@ private slots:
         for (QAction* item : {form->FileSave, form->Cut, form->Copy, form->Paste}) item->trigger();
         QCOMPARE(Snapshot(*form), before);
         QCOMPARE(dialog->opens + dialog->saves, 1);
+    }
+
+    void theToolkitDialogIsBuiltOnFirstUseAndLeavesNothingOpen()
+    {
+        MainForm real;
+        real.show();
+        QVERIFY(QTest::qWaitForWindowActive(&real));
+        QVERIFY(real.findChildren<QFileDialog*>().isEmpty());
+
+        // As a user would: type the whole path into the name field, Return.
+        const QString path = QFileInfo(Fixture("mutagen-v1.mp3")).canonicalFilePath();
+        bool typed = false;
+        // Whether the name field's completion list ever showed: the case
+        // that leaves something behind.
+        PopupWatcher listWatcher;
+        QTimer::singleShot(0, [&] {
+            auto* shown = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+            if (shown == nullptr) return;
+            auto* nameField = shown->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+            if (nameField == nullptr || !QTest::qWaitFor([&] { return QApplication::focusWidget() == nameField; })) {
+                shown->reject();
+                return;
+            }
+            QTest::keyClicks(nameField, path);
+            typed = true;
+            QTest::qWaitFor([&] { return listWatcher.seen; }, 2000);
+            QTest::keyClick(nameField, Qt::Key_Return);
+        });
+        real.Open->trigger();
+        QVERIFY(typed);
+        QVERIFY(listWatcher.seen);
+        QCOMPARE(real.FileNameText->text(), path);
+        QCOMPARE(real.TitleText->text(), QStringLiteral("夜明けのうた"));
+        QApplication::processEvents();
+        for (const QWidget* window : QApplication::topLevelWidgets())
+            QVERIFY2(window == &real || !window->isVisible(), qPrintable(window->metaObject()->className()));
+
+        // The same one dialog serves the next command.
+        QTimer::singleShot(0, [] {
+            if (QWidget* shown = QApplication::activeModalWidget()) shown->close();
+        });
+        real.FileSaveAs->trigger();
+        QCOMPARE(real.findChildren<QFileDialog*>().size(), 1);
     }
 
     void quitClosesTheWindow()
