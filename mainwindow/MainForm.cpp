@@ -9,6 +9,7 @@
 #include <QComboBox>
 #include <QFile>
 #include <QGroupBox>
+#include <QIcon>
 #include <QLabel>
 #include <QLayout>
 #include <QLineEdit>
@@ -45,6 +46,15 @@ void ShowLimited(QLineEdit* box, const QString& text, int typedLimit)
     box->setText(text);
 }
 
+// The program's icon in every size drawn from its SVG, built in.
+QIcon OwnIcon()
+{
+    QIcon icon;
+    for (const int size : {16, 32, 48, 128, 256})
+        icon.addFile(QStringLiteral(":/icons/%1/" SONABEL_APP_ID ".png").arg(size), QSize(size, size));
+    return icon;
+}
+
 // What Open read, before anything of it is shown.
 using ReadResult = std::variant<std::monostate, ID3Module::ID3v1Tag, ID3Module::ID3v2Tag>;
 
@@ -67,6 +77,7 @@ MainForm::MainForm(std::unique_ptr<FileDialog> dialog)
 {
     setObjectName(QStringLiteral("MainForm"));
     setWindowTitle(QStringLiteral("Sonabel"));
+    setWindowIcon(OwnIcon());
     UseFormFont();
     setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint
                    | Qt::WindowCloseButtonHint);

@@ -7,6 +7,8 @@
 int main(int argc, char* argv[])
 {
     QApplication application(argc, argv);
+    // Ties the window to its desktop entry and icon on Wayland.
+    QApplication::setDesktopFileName(QStringLiteral(SONABEL_APP_ID));
     // The interface is Japanese whatever the locale, and so are the
     // toolkit's own texts: the file dialog, message box buttons, menus of
     // the text boxes.

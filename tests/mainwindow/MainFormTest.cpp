@@ -154,6 +154,12 @@ private slots:
         QVERIFY(!form->CompressCheck->isChecked());
         QVERIFY(!form->UnsynchronisationCheck->isChecked());
         QVERIFY(!(form->windowFlags() & Qt::WindowMaximizeButtonHint));
+        // Its own icon, in the sizes of the desktop's menus.
+        const QList<QSize> iconSizes = form->windowIcon().availableSizes();
+        for (const int size : {16, 32, 48, 128, 256}) {
+            QVERIFY2(iconSizes.contains(QSize(size, size)), qPrintable(QString::number(size)));
+            QCOMPARE(form->windowIcon().pixmap(size).size(), QSize(size, size));
+        }
     }
 
     void panelRule_data()
