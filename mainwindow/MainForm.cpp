@@ -1,5 +1,7 @@
 #include "MainForm.h"
 
+#include "FileDrop.h"
+#include "FileNameLabel.h"
 #include "Lists.h"
 
 #include <tagreader/ID3Module.h>
@@ -7,6 +9,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
+#include <QDropEvent>
 #include <QFile>
 #include <QGroupBox>
 #include <QIcon>
@@ -14,6 +17,7 @@
 #include <QLayout>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QMimeData>
 #include <QPlainTextEdit>
 
 #include <optional>
@@ -84,6 +88,8 @@ MainForm::MainForm(std::unique_ptr<FileDialog> dialog)
     CreateControls();
     CreateMenus();
     SetFocusOrder();
+    NameForAssistiveTechnology();
+    AcceptFileDrops();
     layout()->setSizeConstraint(QLayout::SetFixedSize);
     CommonDialog1 = dialog ? std::move(dialog) : std::make_unique<QtFileDialog>(this);
 
@@ -132,26 +138,30 @@ void MainForm::OpenClick()
 {
     const QString fileName = CommonDialog1->ShowOpen();
     if (fileName.isEmpty()) return;
+    ShowTagOf(ToPath(fileName), fileName);
+}
 
+// The rest of Open, for a file chosen in the dialog or dropped.
+void MainForm::ShowTagOf(const std::filesystem::path& path, const QString& shownName)
+{
     // The whole tag is read before anything changes, so a failure leaves
     // the window as it was.
     ReadResult result;
     try {
-        result = ReadTag(ToPath(fileName));
+        result = ReadTag(path);
     } catch (const ID3Module::FileError& error) {
-        ReportReadFailure(fileName, QStringLiteral("ファイルを開けないか、読み込めませんでした。"),
+        ReportReadFailure(shownName, QStringLiteral("ファイルを開けないか、読み込めませんでした。"),
                           QString::fromLocal8Bit(error.what()));
         return;
     } catch (const ID3Module::OverflowError&) {
-        ReportReadFailure(fileName, QStringLiteral("年またはトラック番号が範囲外です。"), {});
+        ReportReadFailure(shownName, QStringLiteral("年またはトラック番号が範囲外です。"), {});
         return;
     } catch (const std::exception& error) {
-        ReportReadFailure(fileName, QStringLiteral("タグを読み込めませんでした。"), QString::fromLocal8Bit(error.what()));
+        ReportReadFailure(shownName, QStringLiteral("タグを読み込めませんでした。"), QString::fromLocal8Bit(error.what()));
         return;
     }
 
-    FileNameText->setText(fileName);
-    FileNameText->setToolTip(fileName);
+    FileNameText->ShowPath(shownName);
     if (const auto* tag = std::get_if<ID3Module::ID3v1Tag>(&result)) {
         SelectPosition(VersionCombo, tag->Version);
         ShowLimited(TitleText, ToQString(tag->Title), textLimit);
@@ -179,6 +189,73 @@ void MainForm::OpenClick()
     } else {
         SelectPosition(VersionCombo, Lists::id3v11Position);
     }
+}
+
+void MainForm::AcceptFileDrops()
+{
+    setAcceptDrops(true);
+    // Boxes take dropped text of their own; a dropped file is caught first,
+    // so that it opens rather than pasting its path.
+    for (QWidget* widget : findChildren<QWidget*>())
+        if (widget->acceptDrops()) widget->installEventFilter(this);
+}
+
+namespace {
+
+// A drag is welcome when it holds one local file; anything else with URLs
+// (several files, a folder, a web address) is refused, and the cursor says so.
+bool WelcomeDrag(QDropEvent* event)
+{
+    if (DroppedLocalFile(*event->mimeData())) {
+        event->acceptProposedAction();
+        return true;
+    }
+    event->ignore();
+    return false;
+}
+
+bool CarriesURLs(const QEvent* event)
+{
+    const auto type = event->type();
+    return (type == QEvent::DragEnter || type == QEvent::DragMove || type == QEvent::Drop)
+           && static_cast<const QDropEvent*>(event)->mimeData()->hasFormat(QStringLiteral("text/uri-list"));
+}
+
+}  // namespace
+
+void MainForm::dragEnterEvent(QDragEnterEvent* event)
+{
+    WelcomeDrag(event);
+}
+
+void MainForm::dragMoveEvent(QDragMoveEvent* event)
+{
+    WelcomeDrag(event);
+}
+
+void MainForm::dropEvent(QDropEvent* event)
+{
+    FileDropped(event);
+}
+
+bool MainForm::eventFilter(QObject* watched, QEvent* event)
+{
+    if (!CarriesURLs(event)) return QMainWindow::eventFilter(watched, event);
+    if (event->type() == QEvent::Drop)
+        FileDropped(static_cast<QDropEvent*>(event));
+    else
+        WelcomeDrag(static_cast<QDropEvent*>(event));
+    return true;
+}
+
+void MainForm::FileDropped(QDropEvent* event)
+{
+    if (!WelcomeDrag(event)) return;
+    std::optional<DroppedFile> file = DroppedLocalFile(*event->mimeData());
+    // Opened once the drop is over: a failure's message box must not hold
+    // the dragging program waiting for the drop to end.
+    QMetaObject::invokeMethod(
+        this, [this, file = std::move(*file)] { ShowTagOf(file.path, file.shownName); }, Qt::QueuedConnection);
 }
 
 void MainForm::ReportReadFailure(const QString& path, const QString& problem, const QString& detail)

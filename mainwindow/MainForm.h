@@ -6,11 +6,14 @@
 
 #include <QMainWindow>
 
+#include <filesystem>
 #include <memory>
 
+class FileNameLabel;
 class QAction;
 class QCheckBox;
 class QComboBox;
+class QDropEvent;
 class QGroupBox;
 class QLabel;
 class QLineEdit;
@@ -33,9 +36,13 @@ public:
     void FileSaveAsClick();
     void QuitClick();
     void VersionComboClick();
+    // Open with the file dropped on the window in place of the dialog's answer.
+    void FileDropped(QDropEvent* event);
 
     // Controls, named as in the form.
-    QLabel *Label9, *FileNameText, *Label1;
+    QLabel* Label9;
+    FileNameLabel* FileNameText;
+    QLabel* Label1;
     QComboBox* VersionCombo;
 
     QGroupBox* ID3v1Frame;
@@ -59,6 +66,12 @@ public:
 
     std::unique_ptr<FileDialog> CommonDialog1;
 
+protected:
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dragMoveEvent(QDragMoveEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     // Typed input is limited to these many characters.
     static constexpr int textLimit = 30;
@@ -68,5 +81,8 @@ private:
     void CreateControls();
     void CreateMenus();
     void SetFocusOrder();
+    void NameForAssistiveTechnology();
+    void AcceptFileDrops();
+    void ShowTagOf(const std::filesystem::path& path, const QString& shownName);
     void ReportReadFailure(const QString& path, const QString& problem, const QString& detail);
 };

@@ -1,5 +1,6 @@
 // Creating the window's controls at their fixed places. Positions and sizes
 // are those of the form in twips, 15 to a device-independent pixel.
+#include "FileNameLabel.h"
 #include "Lists.h"
 #include "MainForm.h"
 #include "SlashLine.h"
@@ -72,7 +73,7 @@ void MainForm::CreateControls()
     setCentralWidget(client);
 
     Label9 = MakeLabel(client, "Label9", u"ファイル", Twips(240, 120, 735, 255));
-    FileNameText = MakeLabel(client, "FileNameText", u"", Twips(1200, 120, 3975, 255));
+    FileNameText = Place(new FileNameLabel(client), "FileNameText", Twips(1200, 120, 3975, 255));
     // The colour Qt's own title bars draw their text in.
     FileNameText->setAutoFillBackground(true);
     QPalette namePalette = FileNameText->palette();
@@ -176,7 +177,6 @@ void MainForm::CreateControls()
     Label21->setBuddy(YearText2);
     Label19->setBuddy(GenreText);
     Label20->setBuddy(CommentText2);
-    CommentText3->setAccessibleName(Label20->text());
     ID3v2Frame->hide();
 
     // Both lists start without a selection; filling one selected its first item.
@@ -214,6 +214,21 @@ void MainForm::CreateMenus()
     Cut = addItem(Edit, "Cut", QStringLiteral("切り取り"), QKeySequence(Qt::CTRL | Qt::Key_X));
     Copy = addItem(Edit, "Copy", QStringLiteral("コピー"), QKeySequence(Qt::CTRL | Qt::Key_C));
     Paste = addItem(Edit, "Paste", QStringLiteral("貼り付け"), QKeySequence(Qt::CTRL | Qt::Key_V));
+}
+
+void MainForm::NameForAssistiveTechnology()
+{
+    // A box is spoken by its label's caption; captions shaped into lines
+    // with spacing are spoken with one space instead.
+    for (QLabel* label : findChildren<QLabel*>()) {
+        const QString spoken = label->text().simplified();
+        if (spoken != label->text()) label->setAccessibleName(spoken);
+        if (QWidget* box = label->buddy()) box->setAccessibleName(spoken);
+    }
+    CommentText3->setAccessibleName(Label20->text());
+    TrackText3->setAccessibleName(QStringLiteral("トラック数"));
+    // Spoken by what it is; the path is its text and description.
+    FileNameText->setAccessibleName(Label9->text());
 }
 
 void MainForm::SetFocusOrder()

@@ -1,3 +1,4 @@
+#include "FileNameLabel.h"
 #include "Lists.h"
 #include "MainForm.h"
 #include "SlashLine.h"
@@ -7,6 +8,8 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QAbstractItemView>
+#include <QAccessible>
+#include <QAbstractButton>
 #include <QComboBox>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -16,6 +19,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
+#include <QMimeData>
 #include <QPlainTextEdit>
 #include <QRadioButton>
 #include <QTest>
@@ -102,6 +106,47 @@ QStringList Snapshot(const MainForm& form)
                       QString::number(form.TrackText->isEnabled())};
     for (const QLineEdit* box : form.findChildren<QLineEdit*>()) state << box->objectName() + '=' + box->text();
     return state;
+}
+
+// A drag as a file manager starts it: a raw text/uri-list.
+std::unique_ptr<QMimeData> UriList(const QByteArrayList& uris)
+{
+    auto data = std::make_unique<QMimeData>();
+    data->setData(QStringLiteral("text/uri-list"), uris.join("\r\n") + "\r\n");
+    data->setText(QString::fromUtf8(uris.join('\n')));  // what a box would paste
+    return data;
+}
+
+QByteArray FileUri(const QString& path)
+{
+    return QUrl::fromLocalFile(path).toEncoded();
+}
+
+// Drags `data` onto `target` and drops it there, as the toolkit delivers a
+// drop; tells whether the drag was welcome.
+bool DragAndDrop(QWidget* target, const QMimeData& data)
+{
+    const QPointF at(target->width() / 2, target->height() / 2);
+    QDragEnterEvent enter(at.toPoint(), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(target, &enter);
+    if (!enter.isAccepted()) return false;
+    QDropEvent drop(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(target, &drop);
+    QApplication::processEvents();  // the file opens once the drop is over
+    return drop.isAccepted();
+}
+
+// What a screen reader announces a control as. On Linux a list's own name
+// is its current item; the list is announced by the label it is tied to.
+QString SpokenName(QObject* control)
+{
+    QAccessibleInterface* spoken = QAccessible::queryAccessibleInterface(control);
+    if (spoken->role() == QAccessible::ComboBox) {
+        const auto labels = spoken->relations(QAccessible::Label);
+        if (labels.isEmpty()) return {};
+        return labels.first().first->text(QAccessible::Name);
+    }
+    return spoken->text(QAccessible::Name);
 }
 
 }  // namespace
@@ -419,6 +464,141 @@ private slots:
         });
         real.FileSaveAs->trigger();
         QCOMPARE(real.findChildren<QFileDialog*>().size(), 1);
+    }
+
+    void aDroppedFileOpensAsOpenWould_data()
+    {
+        QTest::addColumn<QString>("target");
+        QTest::newRow("the window") << "MainForm";
+        QTest::newRow("a text box") << "TitleText";
+        QTest::newRow("the comment box") << "CommentText3";
+        QTest::newRow("the file name") << "FileNameText";
+        QTest::newRow("a list") << "VersionCombo";
+    }
+
+    void aDroppedFileOpensAsOpenWould()
+    {
+        QFETCH(QString, target);
+        form->VersionCombo->setCurrentIndex(1);  // every box visible, as a user would drop
+        QWidget* onto = target == "MainForm" ? form.get() : form->findChild<QWidget*>(target);
+        if (auto* text = qobject_cast<QPlainTextEdit*>(onto)) onto = text->viewport();
+        const QString path = Fixture("mutagen-v1.mp3");
+        QVERIFY(DragAndDrop(onto, *UriList({FileUri(path)})));
+        QCOMPARE(form->FileNameText->text(), path);
+        QCOMPARE(form->VersionCombo->currentText(), QStringLiteral("ID3v1.1"));
+        QCOMPARE(form->TitleText->text(), QStringLiteral("夜明けのうた"));  // not the path pasted
+        QVERIFY(form->CommentText3->toPlainText().isEmpty());
+        QCOMPARE(dialog->opens, 0);
+    }
+
+    void dropsOtherThanOneLocalFileAreRefused_data()
+    {
+        QTest::addColumn<QByteArrayList>("uris");
+        const QByteArray file = FileUri(Fixture("mutagen-v1.mp3"));
+        QTest::newRow("several files") << QByteArrayList{file, FileUri(Fixture("mutagen-v23.mp3"))};
+        QTest::newRow("a folder") << QByteArrayList{FileUri(QString::fromUtf8(SONABEL_FIXTURES))};
+        QTest::newRow("a web address") << QByteArrayList{QByteArray("https://example.org/song.mp3")};
+        QTest::newRow("another machine's file") << QByteArrayList{QByteArray("file://elsewhere.example/song.mp3")};
+    }
+
+    void dropsOtherThanOneLocalFileAreRefused()
+    {
+        QFETCH(QByteArrayList, uris);
+        OpenFile(Fixture("mutagen-v23.mp3"));
+        const QStringList before = Snapshot(*form);
+        for (QWidget* onto : {static_cast<QWidget*>(form.get()), static_cast<QWidget*>(form->TitleText2)})
+            QVERIFY(!DragAndDrop(onto, *UriList(uris)));
+        QCOMPARE(Snapshot(*form), before);
+    }
+
+    void aDroppedFileWithAShiftJISNameOpens()
+    {
+        // テスト.mp3 in Shift-JIS bytes, as an old archive unpacks it.
+        const std::string name = "\x83\x65\x83\x58\x83\x67.mp3";
+        const auto path = folder->Path() / name;
+        std::filesystem::copy_file(SONABEL_FIXTURES "/mutagen-v23.mp3", path);
+        const QByteArray uri = "file://" + QByteArray::fromStdString(path.string()).toPercentEncoding("/");
+        QVERIFY(DragAndDrop(form.get(), *UriList({uri})));
+        QCOMPARE(form->FileNameText->text(), PathOf(folder->Path()) + QStringLiteral("/テスト.mp3"));
+        QCOMPARE(form->VersionCombo->currentText(), QStringLiteral("ID3v2.3"));
+        QCOMPARE(form->TitleText2->text(), QStringLiteral("ロック・ソング"));
+    }
+
+    void aDroppedFileThatFailsIsReportedAndChangesNothing()
+    {
+        OpenFile(Fixture("mutagen-v23.mp3"));
+        const QStringList before = Snapshot(*form);
+        const QString path = Write("y.mp3", Trailer("new", "", "", Ascii("4E99"), {}, 0));
+        MessageCatcher catcher;
+        QVERIFY(DragAndDrop(form.get(), *UriList({FileUri(path)})));
+        QVERIFY2(catcher.text.contains(path), qPrintable(catcher.text));
+        QCOMPARE(Snapshot(*form), before);
+    }
+
+    void controlsHaveNamesAScreenReaderSpeaks()
+    {
+        const struct {
+            QObject* control;
+            QString name;
+            QAccessible::Role role;
+        } expected[] = {
+            {form->VersionCombo, QStringLiteral("バージョン"), QAccessible::ComboBox},
+            {form->TitleText, QStringLiteral("タイトル"), QAccessible::EditableText},
+            {form->TrackText, QStringLiteral("トラック"), QAccessible::EditableText},
+            {form->GenreCombo, QStringLiteral("ジャンル"), QAccessible::ComboBox},
+            {form->PerformerText, QStringLiteral("主なアーティストソリスト"), QAccessible::EditableText},
+            {form->BandText, QStringLiteral("バンド オーケストラ"), QAccessible::EditableText},
+            {form->Label14, QStringLiteral("バンド オーケストラ"), QAccessible::StaticText},
+            {form->TrackText3, QStringLiteral("トラック数"), QAccessible::EditableText},
+            {form->CommentText2, QStringLiteral("コメント"), QAccessible::EditableText},
+            {form->CommentText3, QStringLiteral("コメント"), QAccessible::EditableText},
+            {form->OptionLatin, QStringLiteral("Latin1(ISO8859-1)"), QAccessible::RadioButton},
+            {form->CompressCheck, QStringLiteral("フレームの圧縮"), QAccessible::CheckBox},
+            {form->FileNameText, QStringLiteral("ファイル"), QAccessible::StaticText},
+        };
+        for (const auto& [control, name, role] : expected) {
+            QCOMPARE(SpokenName(control), name);
+            QCOMPARE(QAccessible::queryAccessibleInterface(control)->role(), role);
+        }
+        // No box, list or button goes unnamed, and no name holds padding.
+        QList<QWidget*> controls;
+        for (QWidget* widget : form->centralWidget()->findChildren<QWidget*>())
+            if (qobject_cast<QLineEdit*>(widget) || qobject_cast<QPlainTextEdit*>(widget)
+                || qobject_cast<QComboBox*>(widget) || qobject_cast<QAbstractButton*>(widget))
+                controls << widget;
+        QCOMPARE(controls.size(), 26);
+        for (QWidget* control : controls) {
+            const QString name = SpokenName(control);
+            QVERIFY2(!name.isEmpty() && name == name.simplified(), qPrintable(control->objectName() + ": " + name));
+        }
+        // The opened file's path is the file label's text, spoken after its name.
+        const QString path = Fixture("mutagen-v1.mp3");
+        OpenFile(path);
+        QCOMPARE(SpokenName(form->FileNameText), QStringLiteral("ファイル"));
+        QCOMPARE(QAccessible::queryAccessibleInterface(form->FileNameText)->text(QAccessible::Description), path);
+    }
+
+    void aLongPathKeepsTheFileNameInView()
+    {
+        const QString name = QStringLiteral("最後の曲.mp3");
+        const QString path = QStringLiteral("/music/") + QString(80, u'd') + u'/' + name;
+        form->FileNameText->ShowPath(path);
+        form->show();
+        QVERIFY(QTest::qWaitForWindowExposed(form.get()));
+        QCOMPARE(form->FileNameText->geometry(), QRect(80, 8, 265, 17));  // its place and size kept
+        QCOMPARE(form->FileNameText->text(), path);
+        QCOMPARE(form->FileNameText->toolTip(), path);
+        // What it draws is what the left-cut path draws.
+        const QString shown = form->FileNameText->fontMetrics().elidedText(path, Qt::ElideLeft,
+                                                                           form->FileNameText->contentsRect().width());
+        QVERIFY(shown.endsWith(name) && shown.size() < path.size());
+        FileNameLabel reference;
+        reference.setFont(form->FileNameText->font());
+        reference.setPalette(form->FileNameText->palette());
+        reference.setAutoFillBackground(true);
+        reference.resize(form->FileNameText->size());
+        reference.setText(shown);
+        QCOMPARE(form->FileNameText->grab().toImage(), reference.grab().toImage());
     }
 
     void quitClosesTheWindow()
