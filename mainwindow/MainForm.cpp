@@ -204,14 +204,14 @@ namespace {
 
 // A drag is welcome when it holds one local file; anything else with URLs
 // (several files, a folder, a web address) is refused, and the cursor says so.
-bool WelcomeDrag(QDropEvent* event)
+std::optional<DroppedFile> WelcomeDrag(QDropEvent* event)
 {
-    if (DroppedLocalFile(*event->mimeData())) {
+    std::optional<DroppedFile> file = DroppedLocalFile(*event->mimeData());
+    if (file)
         event->acceptProposedAction();
-        return true;
-    }
-    event->ignore();
-    return false;
+    else
+        event->ignore();
+    return file;
 }
 
 bool CarriesURLs(const QEvent* event)
@@ -250,8 +250,8 @@ bool MainForm::eventFilter(QObject* watched, QEvent* event)
 
 void MainForm::FileDropped(QDropEvent* event)
 {
-    if (!WelcomeDrag(event)) return;
-    std::optional<DroppedFile> file = DroppedLocalFile(*event->mimeData());
+    std::optional<DroppedFile> file = WelcomeDrag(event);
+    if (!file) return;
     // Opened once the drop is over: a failure's message box must not hold
     // the dragging program waiting for the drop to end.
     QMetaObject::invokeMethod(
