@@ -446,7 +446,7 @@ private slots:
             }
             QTest::keyClicks(nameField, path);
             typed = true;
-            QTest::qWaitFor([&] { return listWatcher.seen; }, 2000);
+            static_cast<void>(QTest::qWaitFor([&] { return listWatcher.seen; }, 2000));  // checked below
             QTest::keyClick(nameField, Qt::Key_Return);
         });
         real.Open->trigger();
