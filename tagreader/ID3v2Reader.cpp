@@ -85,7 +85,9 @@ const KnownFrame* FindKnownFrame(std::span<const std::uint8_t, 4> id)
 {
     const std::uint32_t packed = PackID(id);
     const std::int8_t slot = knownFrameSlots[SlotOf(packed)];
-    return slot >= 0 && knownFrames[static_cast<std::size_t>(slot)].id == packed ? &knownFrames[static_cast<std::size_t>(slot)] : nullptr;
+    if (slot < 0) return nullptr;
+    const KnownFrame& frame = knownFrames[static_cast<std::size_t>(slot)];
+    return frame.id == packed ? &frame : nullptr;
 }
 
 // The shortest body a frame's layout can be read from: the encoding byte,
@@ -135,9 +137,11 @@ ExtendedHeader ReadExtendedHeader(FileHandle& file, std::int64_t& tagCursor, boo
     const ByteRun fixed = ReadTagBytes(file, tagCursor, 10, unsynchronisation);
     ExtendedHeader header;
     header.crcPresent = IsBitSet(fixed[4], 7);
-    header.paddingSize = static_cast<std::uint32_t>(BigEndianValue(std::span(fixed).subspan<6, 4>(), 8));
-    if (header.crcPresent)
-        header.crc = static_cast<std::uint32_t>(BigEndianValue(std::span<const std::uint8_t, 4>(ReadTagBytes(file, tagCursor, 4, unsynchronisation)), 8));
+    header.paddingSize = BigEndianValue(std::span(fixed).subspan<6, 4>(), 8);
+    if (header.crcPresent) {
+        const ByteRun crc = ReadTagBytes(file, tagCursor, 4, unsynchronisation);
+        header.crc = BigEndianValue(std::span(crc).first<4>(), 8);
+    }
     return header;
 }
 
@@ -174,7 +178,7 @@ void WalkFrames(FileHandle& file, std::int64_t tagCursor, std::int64_t frameArea
         const std::uint8_t* header = TakeFrameHeader(file, tagCursor, limit, unsynchronisation, scratch);
         if (header == nullptr) return;
         const std::span<const std::uint8_t, 4> id(header, 4);
-        const auto frameSize = static_cast<std::int64_t>(BigEndianValue(std::span<const std::uint8_t, 4>(header + 4, 4), 8));
+        const std::int64_t frameSize = BigEndianValue(std::span<const std::uint8_t, 4>(header + 4, 4), 8);
         const std::uint8_t formatFlags = header[9];
         // decompressed size, encryption method, group identifier
         const std::int64_t extraBytes = (IsBitSet(formatFlags, 7) ? 4 : 0) + (IsBitSet(formatFlags, 6) ? 1 : 0)
