@@ -3,6 +3,12 @@
 #include <QPainter>
 #include <QStyle>
 
+FileNameLabel::FileNameLabel(QWidget* parent) : QLabel(parent)
+{
+    // A path is never markup, whatever characters its names hold.
+    setTextFormat(Qt::PlainText);
+}
+
 void FileNameLabel::ShowPath(const QString& path)
 {
     setText(path);

@@ -7,7 +7,7 @@
 
 class FileNameLabel final : public QLabel {
 public:
-    using QLabel::QLabel;
+    explicit FileNameLabel(QWidget* parent = nullptr);
     void ShowPath(const QString& path);
 
 protected:
