@@ -56,7 +56,8 @@ class Converter {
 public:
     explicit Converter(int codePage)
         : descriptor_(::iconv_open(std::endian::native == std::endian::little ? "UTF-16LE" : "UTF-16BE",
-                                   IconvName(codePage).c_str()))
+                                   IconvName(codePage).c_str())),
+          holdsBack_(codePage == 1255 || codePage == 1258)
     {
         if (descriptor_ == reinterpret_cast<iconv_t>(-1))
             throw std::invalid_argument("code page " + std::to_string(codePage) + " is not available");
@@ -85,8 +86,9 @@ public:
             in += skip;
             inLeft -= skip;
         }
-        // Combining code pages (1255, 1258) hold back their last character.
-        Flush();
+        // Combining code pages hold back their last character; the others
+        // end every run with nothing held and need no flush.
+        if (holdsBack_) Flush();
         text_.resize(used_);
         return std::move(text_);
     }
@@ -137,6 +139,7 @@ private:
     std::u16string text_;
     std::size_t used_ = 0;
     iconv_t descriptor_;
+    bool holdsBack_;  // 1255 and 1258 combine letters with the marks that follow
 };
 
 int CodePageForLocale(std::string_view localeName)
