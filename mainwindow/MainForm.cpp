@@ -8,6 +8,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
+#include <QDir>
 #include <QFile>
 #include <QGroupBox>
 #include <QIcon>
@@ -47,12 +48,13 @@ void ShowLimited(QLineEdit* box, const QString& text, int typedLimit)
     box->setText(text);
 }
 
-// The program's icon in every size drawn from its SVG, built in.
+// The program's icon in every size the build drew from its SVG, built in
+// as :/icons/<size>/<id>.png.
 QIcon OwnIcon()
 {
     QIcon icon;
-    for (const int size : {16, 32, 48, 128, 256})
-        icon.addFile(QStringLiteral(":/icons/%1/" SONABEL_APP_ID ".png").arg(size), QSize(size, size));
+    for (const QString& size : QDir(QStringLiteral(":/icons")).entryList(QDir::Dirs))
+        icon.addFile(QStringLiteral(":/icons/%1/" SONABEL_APP_ID ".png").arg(size), QSize(size.toInt(), size.toInt()));
     return icon;
 }
 

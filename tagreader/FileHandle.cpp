@@ -80,9 +80,8 @@ std::span<const std::uint8_t> FileHandle::Refill(std::int64_t position)
 {
     if (position < 1 || position > length_) return {};
     fillSize_ = fillSize_ == 0 ? firstFill : std::min(bufferCapacity, fillSize_ * 2);
-    if (buffer_ == nullptr || bufferRoom_ < fillSize_) {
+    if (bufferRoom_ < fillSize_) {
         // Grown as the walk goes on, so that a small tag never pays for a large buffer.
-        bufferSize_ = 0;
         buffer_ = std::make_unique_for_overwrite<std::uint8_t[]>(fillSize_);
         bufferRoom_ = fillSize_;
     }
