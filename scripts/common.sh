@@ -11,7 +11,7 @@ BUILD_PACKAGES=(g++ cmake ninja-build pkg-config)
 GUI_PACKAGES=(qt6-base-dev qt6-translations-l10n libgl-dev librsvg2-bin fonts-ipafont-gothic fonts-noto-cjk
               fonts-noto-color-emoji)
 PACKAGE_PACKAGES=(dpkg-dev file lintian appstream desktop-file-utils)
-TEST_PACKAGES=(googletest libgtest-dev clang libclang-rt-14-dev)
+TEST_PACKAGES=(googletest libgtest-dev clang libclang-rt-14-dev locales)
 BENCH_PACKAGES=(libbenchmark-dev)
 
 ensure_packages() {
@@ -33,6 +33,17 @@ ensure_packages() {
         echo "Missing packages. Install them with:" >&2
         echo "  sudo apt-get update && sudo ${install[*]}" >&2
         exit 1
+    fi
+}
+
+# ensure_locale ko_KR.UTF-8: generates a UTF-8 locale the tests read in.
+ensure_locale() {
+    local name="$1" normalised="${1/.UTF-8/.utf8}"
+    locale -a | grep -qx "$normalised" && return 0
+    if [ "$(id -u)" -eq 0 ]; then
+        localedef -i "${name%%.*}" -f UTF-8 "$name"
+    else
+        echo "The locale $name is missing; tests that need it are skipped." >&2
     fi
 }
 

@@ -37,6 +37,13 @@ constexpr std::array languageCodePages{
     LanguageCodePage{"lv", 1257},  LanguageCodePage{"lt", 1257},  LanguageCodePage{"vi", 1258},
 };
 
+constexpr bool IsLocaleCodePage(int codePage)
+{
+    return std::ranges::find(localeCodePages, codePage) != localeCodePages.end();
+}
+static_assert(std::ranges::all_of(languageCodePages, IsLocaleCodePage, &LanguageCodePage::codePage)
+              && IsLocaleCodePage(932) && IsLocaleCodePage(936) && IsLocaleCodePage(950) && IsLocaleCodePage(1252));
+
 // Traditional Chinese regions; every other Chinese locale is Simplified.
 constexpr std::array traditionalChineseRegions{std::string_view{"TW"}, std::string_view{"HK"},
                                                std::string_view{"MO"}};
@@ -49,6 +56,18 @@ std::string IconvName(int codePage)
 // Lead bytes of the double-byte code pages are never followed by a trail
 // byte below 0x40, so such a byte stands on its own after an invalid lead.
 constexpr std::uint8_t lowestTrailByte = 0x40;
+
+}  // namespace
+
+namespace {
+
+constexpr std::size_t failed = static_cast<std::size_t>(-1);
+
+// Converted units and how many of them are written.
+struct Output {
+    std::u16string units;
+    std::size_t used = 0;
+};
 
 }  // namespace
 
@@ -70,74 +89,89 @@ public:
     {
         // Every code page here gives at most one unit per byte, save a few
         // pairs outside the BMP; E2BIG below grows the room if needed.
-        text_.assign(bytes.size() + 2, u'\0');
-        used_ = 0;
-        char* in = const_cast<char*>(reinterpret_cast<const char*>(bytes.data()));
+        Output text{std::u16string(bytes.size() + 2, u'\0')};
+        const auto* in = bytes.data();
         std::size_t inLeft = bytes.size();
         while (inLeft > 0) {
-            const int error = Step(&in, &inLeft);
+            const auto* stepStart = in;
+            const int error = Step(&in, &inLeft, text);
             if (error == 0 || error == E2BIG) continue;
             // EILSEQ (undefined) or EINVAL (cut off at the end of the run).
-            Flush();
-            const auto* at = reinterpret_cast<const std::uint8_t*>(in);
-            std::size_t skip = 1;
-            if (error == EILSEQ && inLeft >= 2 && at[1] >= lowestTrailByte && IsLeadByte(at[0])) skip = 2;
-            Append(u'\uFFFD');
+            Flush(text);
+            const bool stillAhead = in == stepStart || FailsAtOnce(in, inLeft, error);
+            const std::size_t skip = stillAhead ? BadSequenceLength(in, inLeft, error) : 0;
+            Append(text, u'\uFFFD');
             in += skip;
             inLeft -= skip;
         }
         // Combining code pages hold back their last character; the others
         // end every run with nothing held and need no flush.
-        if (holdsBack_) Flush();
-        text_.resize(used_);
-        return std::move(text_);
+        if (holdsBack_) Flush(text);
+        text.units.resize(text.used);
+        return std::move(text.units);
     }
 
 private:
     // One iconv call into the free room: 0 when it went through, else the
     // error; on E2BIG the room has been grown for the next call. Null input
     // flushes.
-    int Step(char** in, std::size_t* inLeft)
+    int Step(const std::uint8_t** in, std::size_t* inLeft, Output& text)
     {
-        char* out = reinterpret_cast<char*>(text_.data() + used_);
-        std::size_t outLeft = (text_.size() - used_) * sizeof(char16_t);
-        const std::size_t result = ::iconv(descriptor_, in, inLeft, &out, &outLeft);
+        char* out = reinterpret_cast<char*>(text.units.data() + text.used);
+        std::size_t outLeft = (text.units.size() - text.used) * sizeof(char16_t);
+        const std::size_t result = ::iconv(descriptor_, reinterpret_cast<char**>(const_cast<std::uint8_t**>(in)),
+                                           inLeft, &out, &outLeft);
         const int error = errno;
-        used_ = text_.size() - outLeft / sizeof(char16_t);
-        if (result != static_cast<std::size_t>(-1)) return 0;
-        if (error == E2BIG) text_.resize(text_.size() * 2);
+        text.used = text.units.size() - outLeft / sizeof(char16_t);
+        if (result != failed) return 0;
+        if (error == E2BIG) text.units.resize(text.units.size() * 2);
         return error;
     }
 
     // Writes out what a combining code page holds back and resets the state.
-    void Flush()
+    void Flush(Output& text)
     {
-        while (Step(nullptr, nullptr) == E2BIG) {}
-        ::iconv(descriptor_, nullptr, nullptr, nullptr, nullptr);
+        while (Step(nullptr, nullptr, text) == E2BIG) {}
+        Reset();
     }
 
-    void Append(char16_t unit)
+    void Reset() { ::iconv(descriptor_, nullptr, nullptr, nullptr, nullptr); }
+
+    static void Append(Output& text, char16_t unit)
     {
-        if (used_ == text_.size()) text_.resize(text_.size() * 2 + 1);
-        text_[used_++] = unit;
+        if (text.used == text.units.size()) text.units.resize(text.units.size() * 2 + 1);
+        text.units[text.used++] = unit;
+    }
+
+    // Whether converting from `at` fails on its first bytes with `error`.
+    // glibc's converters differ in where they leave the input after a bad
+    // sequence: most stop on it, CP949 stops behind it. Asking again from
+    // there tells which, so nothing good is skipped and nothing is read
+    // past the run.
+    bool FailsAtOnce(const std::uint8_t* at, std::size_t left, int error)
+    {
+        if (left == 0) return false;
+        char* in = const_cast<char*>(reinterpret_cast<const char*>(at));
+        char16_t units[2];
+        char* out = reinterpret_cast<char*>(units);
+        std::size_t outLeft = sizeof units;
+        const bool fails = ::iconv(descriptor_, &in, &left, &out, &outLeft) == failed && errno == error
+                           && in == reinterpret_cast<const char*>(at);
+        Reset();
+        return fails;
+    }
+
+    // The bytes of a bad sequence at `at`, never more than are left: an
+    // undefined pair of lead and trail byte is one character, else one byte.
+    std::size_t BadSequenceLength(const std::uint8_t* at, std::size_t left, int error)
+    {
+        if (error == EILSEQ && left >= 2 && at[1] >= lowestTrailByte && IsLeadByte(at[0])) return 2;
+        return std::min<std::size_t>(left, 1);
     }
 
     // A lead byte alone is an incomplete sequence to iconv.
-    bool IsLeadByte(std::uint8_t byte)
-    {
-        char* in = reinterpret_cast<char*>(&byte);
-        std::size_t inLeft = 1;
-        char16_t unit[4];
-        char* out = reinterpret_cast<char*>(unit);
-        std::size_t outLeft = sizeof unit;
-        const bool incomplete = ::iconv(descriptor_, &in, &inLeft, &out, &outLeft) == static_cast<std::size_t>(-1)
-                                && errno == EINVAL;
-        ::iconv(descriptor_, nullptr, nullptr, nullptr, nullptr);
-        return incomplete;
-    }
+    bool IsLeadByte(std::uint8_t byte) { return FailsAtOnce(&byte, 1, EINVAL); }
 
-    std::u16string text_;
-    std::size_t used_ = 0;
     iconv_t descriptor_;
     bool holdsBack_;  // 1255 and 1258 combine letters with the marks that follow
 };

@@ -1,6 +1,7 @@
 // The ANSI code page of the user's locale and conversion from it.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <span>
@@ -8,6 +9,9 @@
 #include <string_view>
 
 namespace ID3Module {
+
+// Every code page that CodePageForLocale can answer.
+inline constexpr std::array localeCodePages{874, 932, 936, 949, 950, 1250, 1251, 1252, 1253, 1254, 1255, 1256, 1257, 1258};
 
 // The ANSI code page Windows assigns to the language of a locale name such
 // as "ja_JP.UTF-8"; a locale that names no language gives 932.

@@ -46,8 +46,8 @@ std::u16string DecodeCodePageText(std::span<const std::uint8_t> frameData, std::
     return toText(rest.first(length));
 }
 
-// A byte-order mark, then 2-byte units ended by 00 00 or the body's end;
-// an odd last byte is dropped. Units pass unchecked.
+// An optional byte-order mark, then 2-byte units ended by 00 00 or the
+// body's end; an odd last byte is dropped. Units pass unchecked.
 std::u16string DecodeUTF16Text(std::span<const std::uint8_t> frameData, std::int32_t& frameCursor)
 {
     const auto rest = RestOfFrame(frameData, frameCursor);
@@ -62,9 +62,12 @@ std::u16string DecodeUTF16Text(std::span<const std::uint8_t> frameData, std::int
         frameCursor += 2;
         return {};
     }
+    // Writers that leave the mark out (older libavformat, among others)
+    // write little-endian units; their first unit is the first character.
     const bool bigEndian = rest[0] == 0xFE && rest[1] == 0xFF;
+    const bool marked = bigEndian || (rest[0] == 0xFF && rest[1] == 0xFE);
     std::u16string text;
-    std::size_t i = 2;
+    std::size_t i = marked ? 2 : 0;
     for (; i + 1 < rest.size(); i += 2) {
         const std::uint8_t b1 = rest[i], b2 = rest[i + 1];
         if (b1 == 0 && b2 == 0) {

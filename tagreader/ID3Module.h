@@ -22,7 +22,7 @@ public:
     using std::runtime_error::runtime_error;
 };
 
-// A read outside a frame body.
+// A read outside a frame body, or a tag position in front of the file.
 class RangeError : public std::out_of_range {
 public:
     using std::out_of_range::out_of_range;
@@ -143,7 +143,7 @@ std::int16_t TextToInteger(std::u16string_view text);
 
 // Exactly `count` tag bytes from `position`, which moves past every byte
 // consumed; with `removeUnsync`, a zero directly behind a delivered 0xFF is
-// consumed and not delivered.
+// consumed and not delivered. A position below 1 is a RangeError.
 ByteRun ReadTagBytes(FileHandle& fileNo, std::int64_t& position, std::int64_t count, bool removeUnsync);
 constexpr bool IsBitSet(std::uint8_t value, int bitNumber)
 {
@@ -154,7 +154,8 @@ constexpr bool IsBitSet(std::uint8_t value, int bitNumber)
 
 // `frameCursor` is a 1-based index into the frame body; both advance it.
 ByteRun TakeFrameBytes(std::span<const std::uint8_t> frameData, std::int32_t& frameCursor, std::int32_t count);
-// `encoding` 0 (code page), 1 (UTF-16 with byte-order mark), 255 (the
+// `encoding` 0 (code page), 1 (UTF-16, little-endian unless a byte-order
+// mark says otherwise), 255 (the
 // body's own encoding byte comes first); any other gives the empty text.
 // A value ends at its terminator or at the end of the body.
 inline constexpr std::uint8_t encodingFromFrame = 255;

@@ -1,6 +1,7 @@
 #include "TagByteStream.h"
 
 #include <cstring>
+#include <string>
 
 namespace ID3Module {
 
@@ -94,6 +95,9 @@ Consumed ConsumeUnsynchronisedBytes(FileHandle& file, std::int64_t position, std
 
 ByteRun ReadTagBytes(FileHandle& fileNo, std::int64_t& position, std::int64_t count, bool removeUnsync)
 {
+    // The walk measures room as limit - position, which a position far in
+    // front of the file would overflow; and no tag byte lies there.
+    if (position < 1) throw RangeError("tag position " + std::to_string(position) + " is in front of the file");
     ByteRun run(static_cast<std::size_t>(std::max<std::int64_t>(count, 0)));
     ConsumeTagBytes(fileNo, position, count, removeUnsync, noLimit, run.data());
     return run;

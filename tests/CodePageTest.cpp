@@ -56,3 +56,46 @@ TEST(BytesToText, ConvertsThroughTheGivenCodePage)
     for (const auto& c : cases)
         EXPECT_EQ(BytesToText(Hex(c.bytes), c.codePage), c.text) << c.bytes << " in " << c.codePage;
 }
+
+TEST(BytesToText, EveryLocaleCodePageReplacesABadSequenceAndKeepsItsNeighbours)
+{
+    struct Case {
+        int codePage;
+        const char* bytes;
+        std::u16string text;
+    };
+    const Case cases[] = {
+        // glibc's CP949 reports this undefined pair only after consuming it.
+        {949, "a2 e8", u"\uFFFD"},
+        {949, "a2 e8 41 42", u"\uFFFD" u"AB"},
+        {949, "41 b0", u"A\uFFFD"},  // a lone lead byte at the end
+        {932, "41 82", u"A\uFFFD"},
+        {936, "41 81", u"A\uFFFD"},
+        {950, "41 a4", u"A\uFFFD"},
+        {1252, "81 41", u"\uFFFD" u"A"},  // undefined single bytes
+        {1253, "aa 41", u"\uFFFD" u"A"},
+        {874, "db 41", u"\uFFFD" u"A"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(BytesToText(Hex(c.bytes), c.codePage), c.text) << c.bytes << " in " << c.codePage;
+
+    // Every pair that begins above ASCII, between digits (never trail
+    // bytes), through one converter per code page, so a failure also
+    // leaves no state behind for the next run.
+    for (const int codePage : ID3Module::localeCodePages) {
+        ID3Module::CodePageConverter toText(codePage);
+        int mismatches = 0;
+        for (int first = 0x80; first <= 0xFF; ++first) {
+            for (int second = 0; second <= 0xFF; ++second) {
+                const std::uint8_t pair[] = {std::uint8_t(first), std::uint8_t(second)};
+                const std::uint8_t framed[] = {'0', pair[0], pair[1], '1', '2'};
+                const std::u16string alone = toText(pair);
+                const bool kept = toText(framed) == u"0" + alone + u"12";
+                const bool sized = !alone.empty() && alone.size() <= 2;
+                if ((!kept || !sized) && ++mismatches <= 3)
+                    ADD_FAILURE() << std::hex << first << ' ' << second << " in " << std::dec << codePage;
+            }
+        }
+        EXPECT_EQ(mismatches, 0) << codePage;
+    }
+}

@@ -24,10 +24,11 @@ TEST(DecodeFrameText, DecodesOneValue)
         {"01 ff fe 00 00", 255, u"", 6},
         {"01 ff fe 00 41 00 00", 255, u"\u4100", 8},
         {"01 ff fe 41 00 00 42 00 00", 255, u"A\u4200", 10},
-        {"01 41 00 42 00 00 00", 255, u"B", 8},              // 41 00 taken as the mark
+        {"01 41 00 42 00 00 00", 255, u"AB", 8},             // no mark: little-endian, nothing lost
+        {"01 54 00 6f 00", 255, u"To", 6},
         {"01 00 00", 255, u"", 4},                            // empty, written without a mark
         {"01 00 00 ff fe 41 00 00 00", 255, u"", 4},
-        {"01 00 41 42 00 00 00", 255, u"B", 8},               // only 00 00 is no mark
+        {"01 00 41 42 00 00 00", 255, u"\u4100B", 8},         // only 00 00 ends a value at once
         {"01 ff fe 3d d8 00 de 00 00", 255, u"\U0001F600", 10},
         {"01 ff fe 00 d8 41 00 00 00", 255, std::u16string{char16_t(0xD800), u'A'}, 10},  // unpaired, kept
         {"03 41 00", 255, u"", 2},
@@ -41,6 +42,7 @@ TEST(DecodeFrameText, DecodesOneValue)
         {"01 ff fe 41 00 42", 255, u"A", 7},
         {"01 ff fe", 255, u"", 4},
         {"01 ff", 255, u"", 3},
+        {"01 41", 255, u"", 3},                               // cut inside its first unit
         {"01", 255, u"", 2},
         {"00", 255, u"", 2},
     };
@@ -97,6 +99,8 @@ TEST(DecodeFrameText, TakesACommentApartOnOneCursor)
         // LAME and id3lib: the empty description has no mark of its own.
         {"01 65 6e 67 00 00 ff fe 41 00 53 00 00 00", u"", u"AS", 15},
         {"01 65 6e 67 00 00 ff fe 41 00 53 00", u"", u"AS", 13},
+        // Older libavformat: no mark on either value.
+        {"01 65 6e 67 64 00 00 00 58 00 49 00 49 00 00 00", u"d", u"XII", 17},
         {"00 6a 70 6e 64 65 73 63 00 82 a0", u"desc", u"あ", 12},  // unterminated last text
         {"00 65 6e 67", u"", u"", 5},
     };

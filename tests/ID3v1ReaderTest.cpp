@@ -5,6 +5,9 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <clocale>
+#include <string>
+
 #include <gtest/gtest.h>
 
 using namespace ID3Module;
@@ -129,4 +132,16 @@ TEST(ReadID3v1Tag, FindsTheTrailerOfAFileOver4GiB)
     EXPECT_EQ(tag.Year, 2024);
     EXPECT_EQ(tag.Track, 9);
     EXPECT_EQ(tag.Genre, 12);
+}
+
+TEST(ReadID3v1Tag, AKoreanLocaleReadsItsOwnCodePage)
+{
+    // The window takes the locale from the environment; the tests do not.
+    const std::string before = std::setlocale(LC_CTYPE, nullptr);
+    if (std::setlocale(LC_CTYPE, "ko_KR.UTF-8") == nullptr) GTEST_SKIP() << "ko_KR.UTF-8 is not generated";
+    // A2 E8 is undefined in CP949, and glibc consumes it before saying so.
+    const ID3v1Tag tag = Read(Trailer("\xb0\xa1\xa2\xe8", "\xa2\xe8", "", {}, {}, 0));
+    std::setlocale(LC_CTYPE, before.c_str());
+    EXPECT_EQ(tag.Title, u"가\uFFFD");
+    EXPECT_EQ(tag.Artist, u"\uFFFD");
 }
