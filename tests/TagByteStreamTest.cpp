@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <random>
 
 using namespace ID3Module;
@@ -134,4 +135,17 @@ TEST(IsBitSet, TestsOneBit)
     EXPECT_FALSE(IsBitSet(0xFF, 8));
     EXPECT_FALSE(IsBitSet(0xFF, -1));
     for (int bit = 0; bit < 8; ++bit) EXPECT_EQ(IsBitSet(0x5A, bit), ((0x5A >> bit) & 1) == 1) << bit;
+}
+
+TEST(ReadTagBytes, APositionInFrontOfTheFileIsARangeError)
+{
+    TempFolder folder;
+    FileHandle file(folder.Write("stream", Hex("ff 00 41")));
+    for (const std::int64_t start : {std::int64_t{0}, std::int64_t{-1}, std::numeric_limits<std::int64_t>::min()}) {
+        for (const bool removeUnsync : {false, true}) {
+            std::int64_t position = start;
+            EXPECT_THROW(ReadTagBytes(file, position, 2, removeUnsync), RangeError) << start;
+            EXPECT_EQ(position, start);
+        }
+    }
 }
