@@ -15,8 +15,7 @@ struct VersionItem {
 };
 extern const std::array<VersionItem, 5> versionItems;
 
-// Positions in the version list that commands select.
-constexpr int id3v11Position = 1;
+// The position in the version list that start-up and a file without a tag select.
 constexpr int noTagPosition = 4;
 
 }  // namespace Lists

@@ -186,7 +186,9 @@ void MainForm::ShowTagOf(const std::filesystem::path& path, const QString& shown
         CommentText2->setText(ToQString(tag->CommentDescription));
         CommentText3->setPlainText(ToQString(tag->Comment));
     } else {
-        SelectPosition(VersionCombo, Lists::id3v11Position);
+        // No tag: no panel, so that no earlier file's values pass for this
+        // file's. The boxes keep them for a version picked by hand.
+        SelectPosition(VersionCombo, Lists::noTagPosition);
     }
 }
 

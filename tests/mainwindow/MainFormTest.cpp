@@ -340,16 +340,27 @@ private slots:
         QCOMPARE(form->TitleText->text(), QStringLiteral("untouched"));
     }
 
-    void openNoTagKeepsTheEarlierValues()
+    void openNoTagShowsNoPanelButKeepsTheBoxes_data()
     {
+        QTest::addColumn<QByteArray>("content");
+        QTest::newRow("audio without a tag") << QByteArray(500, 0x55);
+        QTest::newRow("a text file dropped by mistake") << QByteArray("just some notes\n");
+    }
+
+    void openNoTagShowsNoPanelButKeepsTheBoxes()
+    {
+        QFETCH(QByteArray, content);
         OpenFile(Write("v1.mp3", Trailer("Earlier", "", "", Ascii("2000"), Bytes(30, 'c'), 8)));
         QVERIFY(!form->TrackText->isEnabled());
-        const QString plain = Write("plain.mp3", Bytes(500, 0x55));
+        const QString plain = Write("plain", Bytes(content.begin(), content.end()));
         OpenFile(plain);
         QCOMPARE(form->FileNameText->text(), plain);
-        QCOMPARE(form->VersionCombo->currentText(), QStringLiteral("ID3v1.1"));
+        QCOMPARE(form->VersionCombo->currentText(), QStringLiteral("タグなし"));
+        QVERIFY(form->ID3v1Frame->isHidden());
+        QVERIFY(form->ID3v2Frame->isHidden());
+        // Picked by hand, the ID3v1 panel still shows what its boxes hold.
+        form->VersionCombo->setCurrentIndex(1);
         QVERIFY(!form->ID3v1Frame->isHidden());
-        QVERIFY(form->TrackText->isEnabled());
         QCOMPARE(form->TitleText->text(), QStringLiteral("Earlier"));
         QCOMPARE(form->YearText->text(), QStringLiteral("2000"));
         QCOMPARE(form->GenreCombo->currentIndex(), 8);
