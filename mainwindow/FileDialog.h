@@ -19,7 +19,8 @@ public:
 
 // The toolkit's dialog, built when first shown: one object then serves Open
 // and Save As. Nothing of it (title, filter, folder, file name) is set by
-// the program.
+// the program; it only never asks whether to replace a file, since Save As
+// writes none.
 class QtFileDialog final : public FileDialog {
 public:
     explicit QtFileDialog(QWidget* parent);
@@ -29,7 +30,7 @@ public:
 
 private:
     QFileDialog& Dialog();
-    static QString Show(QFileDialog& dialog);
+    QString Show(QFileDialog& dialog);
     QWidget* parent_;
     std::unique_ptr<QFileDialog> dialog_;
 };

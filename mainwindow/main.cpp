@@ -1,4 +1,5 @@
 #include "MainForm.h"
+#include "ToolkitSettings.h"
 
 #include <QApplication>
 #include <QLibraryInfo>
@@ -7,6 +8,7 @@
 int main(int argc, char* argv[])
 {
     QApplication application(argc, argv);
+    KeepNoToolkitSettings();
     // Ties the window to its desktop entry and icon on Wayland.
     QApplication::setDesktopFileName(QStringLiteral(SONABEL_APP_ID));
     // The interface is Japanese whatever the locale, and so are the

@@ -3,6 +3,7 @@
 #include "MainForm.h"
 #include "SlashLine.h"
 #include "TestFiles.h"
+#include "ToolkitSettings.h"
 
 #include <QAction>
 #include <QApplication>
@@ -28,6 +29,8 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <fstream>
+#include <iterator>
 #include <memory>
 
 using namespace testfiles;
@@ -68,10 +71,15 @@ public:
     {
         timer_.setInterval(10);
         QObject::connect(&timer_, &QTimer::timeout, [this] {
-            if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
-                text = box->text();
-                box->accept();
-                timer_.stop();
+            for (QWidget* window : QApplication::topLevelWidgets()) {
+                if (auto* box = qobject_cast<QMessageBox*>(window); box != nullptr && box->isVisible()) {
+                    text = box->text();
+                    if (QAbstractButton* yes = box->button(QMessageBox::Yes))
+                        yes->click();  // a question is answered はい
+                    else
+                        box->accept();
+                    timer_.stop();
+                }
             }
         });
         timer_.start();
@@ -97,6 +105,26 @@ protected:
     }
 };
 
+// Answers the toolkit's file dialog as a user would, once it is shown:
+// types `name` into its name field and presses Return, or with an empty
+// name cancels it. Tells through `typed` whether the name was typed.
+void AnswerFileDialog(const QString& name, bool* typed = nullptr)
+{
+    QTimer::singleShot(0, [name, typed] {
+        auto* shown = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+        if (shown == nullptr) return;
+        auto* nameField = shown->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+        if (name.isEmpty() || nameField == nullptr
+            || !QTest::qWaitFor([&] { return QApplication::focusWidget() == nameField; })) {
+            shown->reject();
+            return;
+        }
+        QTest::keyClicks(nameField, name);
+        if (typed != nullptr) *typed = true;
+        QTest::keyClick(nameField, Qt::Key_Return);
+    });
+}
+
 // Everything a user can see of the window, to tell that nothing changed.
 QStringList Snapshot(const MainForm& form)
 {
@@ -104,7 +132,7 @@ QStringList Snapshot(const MainForm& form)
                       QString::number(form.GenreCombo->currentIndex()), form.CommentText3->toPlainText(),
                       QString::number(form.ID3v1Frame->isHidden()), QString::number(form.ID3v2Frame->isHidden()),
                       QString::number(form.TrackText->isEnabled())};
-    for (const QLineEdit* box : form.findChildren<QLineEdit*>()) state << box->objectName() + '=' + box->text();
+    for (const QLineEdit* box : form.centralWidget()->findChildren<QLineEdit*>()) state << box->objectName() + '=' + box->text();
     return state;
 }
 
@@ -168,6 +196,8 @@ private:
     QString Write(const char* name, const Bytes& content) { return PathOf(folder->Write(name, content)); }
 
 private slots:
+    void initTestCase() { KeepNoToolkitSettings(); }  // as the program does
+
     void init()
     {
         auto fake = std::make_unique<FakeFileDialog>();
@@ -425,6 +455,55 @@ private slots:
         QCOMPARE(Snapshot(*form), before);
     }
 
+    void saveAsAsksNothingAboutAnExistingName()
+    {
+        MainForm real;
+        real.show();
+        QVERIFY(QTest::qWaitForWindowActive(&real));
+        const Bytes content = Trailer("Kept", "", "", {}, {}, 0);
+        const auto existing = folder->Write("existing.mp3", content);
+        const QStringList before = Snapshot(real);
+        bool typed = false;
+        MessageCatcher question;  // answers a question, if one came, as はい would
+        AnswerFileDialog(PathOf(existing), &typed);
+        real.FileSaveAs->trigger();
+        QVERIFY(typed);
+        QCOMPARE(question.text, QString());
+        QVERIFY(real.findChild<QFileDialog*>()->isHidden());
+        std::ifstream stored(existing, std::ios::binary);
+        QVERIFY(Bytes(std::istreambuf_iterator<char>(stored), {}) == content);
+        QCOMPARE(Snapshot(real), before);
+    }
+
+    // Run on its own by the whole-session test, with fresh, empty home and
+    // XDG folders that it checks afterwards; here it runs as any other.
+    void aWholeSessionWithTheToolkitDialog()
+    {
+        auto real = std::make_unique<MainForm>();
+        real->show();
+        QVERIFY(QTest::qWaitForWindowActive(real.get()));
+        const QString v23 = QFileInfo(Fixture("mutagen-v23.mp3")).canonicalFilePath();
+
+        AnswerFileDialog(v23);
+        real->Open->trigger();
+        QCOMPARE(real->FileNameText->text(), v23);
+        AnswerFileDialog({});
+        real->FileSaveAs->trigger();
+        AnswerFileDialog(PathOf(folder->Path() / "saved.mp3"));
+        real->FileSaveAs->trigger();
+        QVERIFY(!std::filesystem::exists(folder->Path() / "saved.mp3"));
+        QVERIFY(DragAndDrop(real.get(), *UriList({FileUri(Fixture("mutagen-v1.mp3"))})));
+        QCOMPARE(real->VersionCombo->currentText(), QStringLiteral("ID3v1.1"));
+        {
+            MessageCatcher catcher;
+            AnswerFileDialog(Write("y.mp3", Trailer("", "", "", Ascii("4E99"), {}, 0)));
+            real->Open->trigger();
+            QVERIFY(!catcher.text.isEmpty());
+        }
+        real->Quit->trigger();
+        real.reset();  // the dialog goes with the window
+    }
+
     void inertMenuItemsDoNothing()
     {
         OpenFile(Fixture("mutagen-v1.mp3"));
@@ -468,6 +547,13 @@ private slots:
         QApplication::processEvents();
         for (const QWidget* window : QApplication::topLevelWidgets())
             QVERIFY2(window == &real || !window->isVisible(), qPrintable(window->metaObject()->className()));
+        // The keyboard is back in the window, and Tab moves through it.
+        QWidget* focused = QApplication::focusWidget();
+        QVERIFY(focused != nullptr);
+        QCOMPARE(focused->window(), &real);
+        QTest::keyClick(real.windowHandle(), Qt::Key_Tab);
+        QVERIFY(QApplication::focusWidget() != focused);
+        QCOMPARE(QApplication::focusWidget()->window(), &real);
 
         // The same one dialog serves the next command.
         QTimer::singleShot(0, [] {
