@@ -5,7 +5,16 @@
 #include <QStringDecoder>
 #include <QSysInfo>
 
+#include <climits>
+#include <system_error>
+
 namespace {
+
+// The longest path Linux opens; a longer one names no file.
+constexpr qsizetype longestPath = PATH_MAX - 1;
+// A list naming one such path, each byte percent-encoded, with room for a
+// host name and a comment line. Anything longer is refused unread.
+constexpr qsizetype longestList = 4 * PATH_MAX;
 
 // The URIs of a text/uri-list, without its comment lines.
 QByteArrayList UriLines(const QByteArray& list)
@@ -19,10 +28,13 @@ QByteArrayList UriLines(const QByteArray& list)
 }
 
 // The path of a file: URI on this machine, percent-decoded to raw bytes.
-std::optional<QByteArray> LocalPathBytes(const QByteArray& uri)
+std::optional<QByteArray> LocalPathBytes(QByteArray uri)
 {
     constexpr char scheme[] = "file:";
     if (!uri.left(sizeof scheme - 1).toLower().startsWith(scheme)) return std::nullopt;
+    // An unescaped # or ? begins a fragment or a query, which name no file.
+    if (const qsizetype end = uri.indexOf('#'); end >= 0) uri.truncate(end);
+    if (const qsizetype end = uri.indexOf('?'); end >= 0) uri.truncate(end);
     QByteArray rest = uri.mid(sizeof scheme - 1);
     if (rest.startsWith("//")) {
         const qsizetype pathStart = rest.indexOf('/', 2);
@@ -34,33 +46,45 @@ std::optional<QByteArray> LocalPathBytes(const QByteArray& uri)
     }
     if (!rest.startsWith('/')) return std::nullopt;
     const QByteArray bytes = QByteArray::fromPercentEncoding(rest);
-    if (bytes.contains('\0')) return std::nullopt;
+    if (bytes.contains('\0') || bytes.size() > longestPath) return std::nullopt;
     return bytes;
 }
 
-// UTF-8 where the bytes are UTF-8; else code page 932, as old Japanese
-// archives leave their names.
-QString ReadableName(const QByteArray& bytes)
+}  // namespace
+
+std::optional<QByteArray> SingleLocalPath(const QByteArray& uriList)
 {
-    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-    QString name = utf8.decode(bytes);
-    if (!utf8.hasError()) return name;
-    QStringDecoder cp932("cp932");
-    return cp932.isValid() ? QString(cp932.decode(bytes)) : QString::fromLocal8Bit(bytes);
+    if (uriList.size() > longestList) return std::nullopt;
+    const QByteArrayList uris = UriLines(uriList);
+    if (uris.size() != 1) return std::nullopt;
+    return LocalPathBytes(uris.front());
 }
 
-}  // namespace
+QString ReadableName(const QByteArray& pathBytes)
+{
+    QStringList names;
+    for (const QByteArray& name : pathBytes.split('/')) {
+        QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+        const QString asUtf8 = utf8.decode(name);
+        if (!utf8.hasError()) {
+            names << asUtf8;
+            continue;
+        }
+        QStringDecoder cp932("cp932");
+        names << (cp932.isValid() ? QString(cp932.decode(name)) : QString::fromLocal8Bit(name));
+    }
+    return names.join(u'/');
+}
 
 std::optional<DroppedFile> DroppedLocalFile(const QMimeData& data)
 {
     // The raw list, not QMimeData::urls(): QUrl turns bytes that are not
     // UTF-8 into U+FFFD, and such a name could not be opened.
-    const QByteArrayList uris = UriLines(data.data(QStringLiteral("text/uri-list")));
-    if (uris.size() != 1) return std::nullopt;
-    const std::optional<QByteArray> bytes = LocalPathBytes(uris.front());
+    const std::optional<QByteArray> bytes = SingleLocalPath(data.data(QStringLiteral("text/uri-list")));
     if (!bytes) return std::nullopt;
     DroppedFile file{std::filesystem::path(bytes->toStdString()), ReadableName(*bytes)};
+    // A folder, a device or a FIFO would only fail once dropped, or block.
     std::error_code error;
-    if (std::filesystem::is_directory(file.path, error)) return std::nullopt;
+    if (!std::filesystem::is_regular_file(file.path, error)) return std::nullopt;
     return file;
 }

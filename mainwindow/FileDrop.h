@@ -2,6 +2,7 @@
 // of its path, which need not be UTF-8.
 #pragma once
 
+#include <QByteArray>
 #include <QString>
 
 #include <filesystem>
@@ -14,6 +15,15 @@ struct DroppedFile {
     QString shownName;           // the same, readable
 };
 
-// The file a drag holds when it holds exactly one local file that is not a
-// folder; nothing for several files, a folder or any other URL.
+// The path that a text/uri-list names when it names exactly one file: URI
+// on this machine: its bytes, percent-decoded, without fragment or query.
+// Nothing for several URIs, another scheme or host, or a path no file can
+// have. Reads no file.
+std::optional<QByteArray> SingleLocalPath(const QByteArray& uriList);
+
+// The bytes of a path as text: each name in it as UTF-8 where it is UTF-8,
+// else as code page 932, as old Japanese archives leave their names.
+QString ReadableName(const QByteArray& pathBytes);
+
+// The file a drag holds when it holds exactly one local regular file.
 std::optional<DroppedFile> DroppedLocalFile(const QMimeData& data);

@@ -3,11 +3,13 @@
 #pragma once
 
 #include "FileDialog.h"
+#include "FileDrop.h"
 
 #include <QMainWindow>
 
 #include <filesystem>
 #include <memory>
+#include <optional>
 
 class FileNameLabel;
 class QAction;
@@ -69,6 +71,7 @@ public:
 protected:
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dragMoveEvent(QDragMoveEvent* event) override;
+    void dragLeaveEvent(QDragLeaveEvent* event) override;
     void dropEvent(QDropEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
@@ -83,6 +86,10 @@ private:
     void SetFocusOrder();
     void NameForAssistiveTechnology();
     void AcceptFileDrops();
+    void DragEntered(QDropEvent* event);
     void ShowTagOf(const std::filesystem::path& path, const QString& shownName);
     void ReportReadFailure(const QString& path, const QString& problem, const QString& detail);
+
+    // The file of the drag now over the window, as decided when it entered.
+    std::optional<DroppedFile> draggedFile_;
 };

@@ -1,12 +1,11 @@
 // Opening a file dropped on the window: the same command as Open, with the
 // dropped path in place of the dialog's answer.
-#include "FileDrop.h"
 #include "MainForm.h"
 
 #include <QDropEvent>
 #include <QMimeData>
 
-#include <optional>
+#include <utility>
 
 void MainForm::AcceptFileDrops()
 {
@@ -19,16 +18,16 @@ void MainForm::AcceptFileDrops()
 
 namespace {
 
-// A drag is welcome when it holds one local file; anything else with URLs
-// (several files, a folder, a web address) is refused, and the cursor says so.
-std::optional<DroppedFile> WelcomeDrag(QDropEvent* event)
+// A drop only ever copies: the file is read, and the source must not take
+// a Move as leave to delete it.
+void AnswerDrag(QDropEvent* event, bool welcome)
 {
-    std::optional<DroppedFile> file = DroppedLocalFile(*event->mimeData());
-    if (file)
-        event->acceptProposedAction();
-    else
+    if (welcome && (event->possibleActions() & Qt::CopyAction)) {
+        event->setDropAction(Qt::CopyAction);
+        event->accept();
+    } else {
         event->ignore();
-    return file;
+    }
 }
 
 bool CarriesURLs(const QEvent* event)
@@ -40,14 +39,27 @@ bool CarriesURLs(const QEvent* event)
 
 }  // namespace
 
+void MainForm::DragEntered(QDropEvent* event)
+{
+    // Decided once for the whole drag over this control: the moves that
+    // follow look at no file, and a slow disk cannot stall them.
+    draggedFile_ = DroppedLocalFile(*event->mimeData());
+    AnswerDrag(event, draggedFile_.has_value());
+}
+
 void MainForm::dragEnterEvent(QDragEnterEvent* event)
 {
-    WelcomeDrag(event);
+    DragEntered(event);
 }
 
 void MainForm::dragMoveEvent(QDragMoveEvent* event)
 {
-    WelcomeDrag(event);
+    AnswerDrag(event, draggedFile_.has_value());
+}
+
+void MainForm::dragLeaveEvent(QDragLeaveEvent*)
+{
+    draggedFile_.reset();
 }
 
 void MainForm::dropEvent(QDropEvent* event)
@@ -58,17 +70,20 @@ void MainForm::dropEvent(QDropEvent* event)
 bool MainForm::eventFilter(QObject* watched, QEvent* event)
 {
     if (!CarriesURLs(event)) return QMainWindow::eventFilter(watched, event);
-    if (event->type() == QEvent::Drop)
-        FileDropped(static_cast<QDropEvent*>(event));
+    if (event->type() == QEvent::DragEnter)
+        DragEntered(static_cast<QDropEvent*>(event));
+    else if (event->type() == QEvent::DragMove)
+        AnswerDrag(static_cast<QDropEvent*>(event), draggedFile_.has_value());
     else
-        WelcomeDrag(static_cast<QDropEvent*>(event));
+        FileDropped(static_cast<QDropEvent*>(event));
     return true;
 }
 
 void MainForm::FileDropped(QDropEvent* event)
 {
-    std::optional<DroppedFile> file = WelcomeDrag(event);
-    if (!file) return;
+    std::optional<DroppedFile> file = std::exchange(draggedFile_, std::nullopt);
+    AnswerDrag(event, file.has_value());
+    if (!file || !event->isAccepted()) return;
     // Opened once the drop is over: a failure's message box must not hold
     // the dragging program waiting for the drop to end.
     QMetaObject::invokeMethod(

@@ -1,3 +1,4 @@
+#include "FileDrop.h"
 #include "FileNameLabel.h"
 #include "Lists.h"
 #include "MainForm.h"
@@ -610,15 +611,154 @@ private slots:
 
     void aDroppedFileWithAShiftJISNameOpens()
     {
-        // テスト.mp3 in Shift-JIS bytes, as an old archive unpacks it.
+        // テスト.mp3 in Shift-JIS bytes, as an old archive unpacks it, in a
+        // folder of the user's own with a UTF-8 name.
         const std::string name = "\x83\x65\x83\x58\x83\x67.mp3";
-        const auto path = folder->Path() / name;
-        std::filesystem::copy_file(SONABEL_FIXTURES "/mutagen-v23.mp3", path);
-        const QByteArray uri = "file://" + QByteArray::fromStdString(path.string()).toPercentEncoding("/");
+        const auto music = folder->Path() / "音楽";
+        std::filesystem::create_directory(music);
+        std::filesystem::copy_file(SONABEL_FIXTURES "/mutagen-v23.mp3", music / name);
+        const QByteArray uri = "file://" + QByteArray::fromStdString((music / name).string()).toPercentEncoding("/");
         QVERIFY(DragAndDrop(form.get(), *UriList({uri})));
-        QCOMPARE(form->FileNameText->text(), PathOf(folder->Path()) + QStringLiteral("/テスト.mp3"));
+        QCOMPARE(form->FileNameText->text(), PathOf(folder->Path()) + QStringLiteral("/音楽/テスト.mp3"));
         QCOMPARE(form->VersionCombo->currentText(), QStringLiteral("ID3v2.3"));
         QCOMPARE(form->TitleText2->text(), QStringLiteral("ロック・ソング"));
+    }
+
+    void aUriListNamesOneLocalPath_data()
+    {
+        QTest::addColumn<QByteArray>("list");
+        QTest::addColumn<QByteArray>("path");  // empty: none
+        const QByteArray none;
+        QTest::newRow("plain") << QByteArray("file:///t/a.mp3\r\n") << QByteArray("/t/a.mp3");
+        QTest::newRow("no line end") << QByteArray("file:///t/a.mp3") << QByteArray("/t/a.mp3");
+        QTest::newRow("localhost") << QByteArray("file://localhost/t/a.mp3") << QByteArray("/t/a.mp3");
+        QTest::newRow("one slash") << QByteArray("file:/t/a.mp3") << QByteArray("/t/a.mp3");
+        QTest::newRow("upper-case scheme") << QByteArray("FILE:///t/a.mp3") << QByteArray("/t/a.mp3");
+        QTest::newRow("comment lines") << QByteArray("# from a file manager\r\nfile:///t/a.mp3\r\n")
+                                      << QByteArray("/t/a.mp3");
+        QTest::newRow("percent-encoded") << QByteArray("file:///t/%E9%9F%B3%20a.mp3") << QByteArray("/t/音 a.mp3");
+        QTest::newRow("raw Shift-JIS") << QByteArray("file:///t/%83%65.mp3") << QByteArray("/t/\x83\x65.mp3");
+        QTest::newRow("fragment") << QByteArray("file:///t/a.mp3#t=10") << QByteArray("/t/a.mp3");
+        QTest::newRow("query") << QByteArray("file:///t/a.mp3?x=1") << QByteArray("/t/a.mp3");
+        QTest::newRow("escaped # and ?") << QByteArray("file:///t/a%23b%3F.mp3") << QByteArray("/t/a#b?.mp3");
+        QTest::newRow("two files") << QByteArray("file:///t/a.mp3\r\nfile:///t/b.mp3\r\n") << none;
+        QTest::newRow("nothing") << QByteArray("\r\n# only a comment\r\n") << none;
+        QTest::newRow("web address") << QByteArray("https://example.org/a.mp3") << none;
+        QTest::newRow("another host") << QByteArray("file://elsewhere.example/t/a.mp3") << none;
+        QTest::newRow("host without path") << QByteArray("file://localhost") << none;
+        QTest::newRow("relative") << QByteArray("file:a.mp3") << none;
+        QTest::newRow("a zero byte") << QByteArray("file:///t/a%00.mp3") << none;
+        QTest::newRow("longer than any path") << "file:///" + QByteArray(5000, 'a') << none;
+        QTest::newRow("a 1 MB line") << "file:///" + QByteArray(1 << 20, 'a') << none;
+    }
+
+    void aUriListNamesOneLocalPath()
+    {
+        QFETCH(QByteArray, list);
+        QFETCH(QByteArray, path);
+        const std::optional<QByteArray> found = SingleLocalPath(list);
+        QCOMPARE(found.value_or(QByteArray()), path);
+    }
+
+    void aPathIsReadableNameByName_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("UTF-8") << QByteArray("/home/u/音楽/a.mp3") << QStringLiteral("/home/u/音楽/a.mp3");
+        QTest::newRow("Shift-JIS") << QByteArray("/t/\x83\x65\x83\x58\x83\x67.mp3") << QStringLiteral("/t/テスト.mp3");
+        QTest::newRow("both, name by name")
+            << QByteArray("/home/u/音楽/\x83\x65\x83\x58\x83\x67.mp3") << QStringLiteral("/home/u/音楽/テスト.mp3");
+    }
+
+    void aPathIsReadableNameByName()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(QString, shown);
+        QCOMPARE(ReadableName(bytes), shown);
+    }
+
+    void dropsOfWhatIsNoRegularFileAreRefused_data()
+    {
+        QTest::addColumn<QString>("kind");
+        for (const char* kind : {"a FIFO", "a device", "a missing file", "a 100,000-byte path"})
+            QTest::newRow(kind) << QString::fromLatin1(kind);
+    }
+
+    void dropsOfWhatIsNoRegularFileAreRefused()
+    {
+        QFETCH(QString, kind);
+        QByteArray uri;
+        if (kind == "a FIFO") {
+            QVERIFY(::mkfifo((folder->Path() / "fifo").c_str(), 0600) == 0);
+            uri = FileUri(PathOf(folder->Path() / "fifo"));
+        }
+        if (kind == "a device") uri = "file:///dev/null";
+        if (kind == "a missing file") uri = FileUri(PathOf(folder->Path() / "missing.mp3"));
+        if (kind == "a 100,000-byte path") uri = "file:///" + QByteArray(100'000, 'a');
+        OpenFile(Fixture("mutagen-v23.mp3"));
+        const QStringList before = Snapshot(*form);
+        QVERIFY(!DragAndDrop(form.get(), *UriList({uri})));
+        QCOMPARE(Snapshot(*form), before);
+    }
+
+    void aDropIsOnlyEverACopy()
+    {
+        const auto data = UriList({FileUri(Fixture("mutagen-v1.mp3"))});
+        const QPoint at(form->width() / 2, form->height() / 2);
+        // Shift asks for a move wherever the source allows one.
+        const Qt::DropActions both = Qt::CopyAction | Qt::MoveAction;
+        QDragEnterEvent enter(at, both, data.get(), Qt::LeftButton, Qt::ShiftModifier);
+        QCOMPARE(enter.proposedAction(), Qt::MoveAction);
+        QApplication::sendEvent(form.get(), &enter);
+        QVERIFY(enter.isAccepted());
+        QCOMPARE(enter.dropAction(), Qt::CopyAction);
+        QDragMoveEvent move(at, both, data.get(), Qt::LeftButton, Qt::ShiftModifier);
+        QApplication::sendEvent(form.get(), &move);
+        QVERIFY(move.isAccepted());
+        QCOMPARE(move.dropAction(), Qt::CopyAction);
+        QDropEvent drop(at, both, data.get(), Qt::LeftButton, Qt::ShiftModifier);
+        QApplication::sendEvent(form.get(), &drop);
+        QVERIFY(drop.isAccepted());
+        QCOMPARE(drop.dropAction(), Qt::CopyAction);
+        QApplication::processEvents();
+        QCOMPARE(form->VersionCombo->currentText(), QStringLiteral("ID3v1.1"));
+
+        // A source that only moves is refused.
+        QDragEnterEvent moveOnly(at, Qt::MoveAction, data.get(), Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(form.get(), &moveOnly);
+        QVERIFY(!moveOnly.isAccepted());
+    }
+
+    void aDragIsDecidedWhenItEnters()
+    {
+        const QPoint at(form->width() / 2, form->height() / 2);
+        const auto moveMany = [&](const QMimeData& data) {
+            int accepted = 0;
+            for (int i = 0; i < 200; ++i) {
+                QDragMoveEvent move(at + QPoint(i % 7, 0), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+                QApplication::sendEvent(form.get(), &move);
+                accepted += move.isAccepted() ? 1 : 0;
+            }
+            return accepted;
+        };
+        // Welcome when it entered; the moves do not look at the file again.
+        const auto path = folder->Write("brief.mp3", Trailer("", "", "", {}, {}, 0));
+        const auto welcome = UriList({FileUri(PathOf(path))});
+        QDragEnterEvent enter(at, Qt::CopyAction, welcome.get(), Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(form.get(), &enter);
+        QVERIFY(enter.isAccepted());
+        std::filesystem::remove(path);
+        QCOMPARE(moveMany(*welcome), 200);
+        QDragLeaveEvent leave;
+        QApplication::sendEvent(form.get(), &leave);
+
+        // Refused when it entered; the file showing up later changes nothing.
+        const auto refused = UriList({FileUri(PathOf(path))});
+        QDragEnterEvent again(at, Qt::CopyAction, refused.get(), Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(form.get(), &again);
+        QVERIFY(!again.isAccepted());
+        folder->Write("brief.mp3", Trailer("", "", "", {}, {}, 0));
+        QCOMPARE(moveMany(*refused), 0);
     }
 
     void aDroppedFileThatFailsIsReportedAndChangesNothing()
