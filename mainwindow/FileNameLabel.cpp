@@ -1,7 +1,31 @@
 #include "FileNameLabel.h"
 
 #include <QPainter>
-#include <QStyle>
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+// WCAG's least contrast for body text.
+constexpr double readableContrast = 4.5;
+
+double RelativeLuminance(const QColor& colour)
+{
+    const auto linear = [](float channel) {
+        return channel <= 0.04045 ? channel / 12.92 : std::pow((channel + 0.055) / 1.055, 2.4);
+    };
+    const QColor rgb = colour.toRgb();
+    return 0.2126 * linear(rgb.redF()) + 0.7152 * linear(rgb.greenF()) + 0.0722 * linear(rgb.blueF());
+}
+
+}  // namespace
+
+double ContrastRatio(const QColor& a, const QColor& b)
+{
+    const double first = RelativeLuminance(a), second = RelativeLuminance(b);
+    return (std::max(first, second) + 0.05) / (std::min(first, second) + 0.05);
+}
 
 FileNameLabel::FileNameLabel(QWidget* parent) : QLabel(parent)
 {
@@ -16,11 +40,31 @@ void FileNameLabel::ShowPath(const QString& path)
     setAccessibleDescription(path);
 }
 
+QColor FileNameLabel::BackgroundColour() const
+{
+    // What the toolkit draws text on a highlight in: its title-bar text.
+    return palette().color(QPalette::HighlightedText);
+}
+
+QColor FileNameLabel::TextColour() const
+{
+    // The theme's own text colours where one is readable there; dark
+    // themes make this background light and their text light as well.
+    const QColor background = BackgroundColour();
+    for (const QPalette::ColorRole role : {QPalette::WindowText, QPalette::Highlight})
+        if (const QColor text = palette().color(role); ContrastRatio(text, background) >= readableContrast)
+            return text;
+    // Black or white: on any background one of them reaches 4.58.
+    const QColor black(Qt::black), white(Qt::white);
+    return ContrastRatio(black, background) >= ContrastRatio(white, background) ? black : white;
+}
+
 void FileNameLabel::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
+    painter.fillRect(rect(), BackgroundColour());
     const QRect room = contentsRect();
-    const QString shown = fontMetrics().elidedText(text(), Qt::ElideLeft, room.width());
-    style()->drawItemText(&painter, room, static_cast<int>(alignment()), palette(), isEnabled(), shown,
-                          foregroundRole());
+    painter.setPen(TextColour());
+    painter.drawText(room, static_cast<int>(alignment()),
+                     fontMetrics().elidedText(text(), Qt::ElideLeft, room.width()));
 }

@@ -74,11 +74,6 @@ void MainForm::CreateControls()
 
     Label9 = MakeLabel(client, "Label9", u"ファイル", Twips(240, 120, 735, 255));
     FileNameText = Place(new FileNameLabel(client), "FileNameText", Twips(1200, 120, 3975, 255));
-    // The colour Qt's own title bars draw their text in.
-    FileNameText->setAutoFillBackground(true);
-    QPalette namePalette = FileNameText->palette();
-    namePalette.setColor(QPalette::Window, namePalette.color(QPalette::HighlightedText));
-    FileNameText->setPalette(namePalette);
     Label1 = MakeLabel(client, "Label1", u"バージョン", Twips(240, 480, 855, 255));
     VersionCombo = Place(new QComboBox(client), "VersionCombo", Twips(1200, 480, 1455, 300));
     for (const auto& item : Lists::versionItems) VersionCombo->addItem(QString::fromUtf16(item.text), item.code);

@@ -1,13 +1,18 @@
 #include "MainForm.h"
+#include "StartUpMessages.h"
 #include "ToolkitSettings.h"
 
 #include <QApplication>
 #include <QLibraryInfo>
 #include <QTranslator>
 
+#include <memory>
+
 int main(int argc, char* argv[])
 {
+    auto startUp = std::make_unique<StartUpMessages>();
     QApplication application(argc, argv);
+    startUp.reset();
     KeepNoToolkitSettings();
     // Ties the window to its desktop entry and icon on Wayland.
     QApplication::setDesktopFileName(QStringLiteral(SONABEL_APP_ID));

@@ -22,6 +22,8 @@
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QMimeData>
+#include <QPalette>
+#include <QStyle>
 #include <QPlainTextEdit>
 #include <QRadioButton>
 #include <QTest>
@@ -832,10 +834,45 @@ private slots:
         FileNameLabel reference;
         reference.setFont(form->FileNameText->font());
         reference.setPalette(form->FileNameText->palette());
-        reference.setAutoFillBackground(true);
         reference.resize(form->FileNameText->size());
         reference.setText(shown);
-        QCOMPARE(form->FileNameText->grab().toImage(), reference.grab().toImage());
+        const auto drawing = [](QWidget& label) { return label.grab().toImage().convertToFormat(QImage::Format_RGB32); };
+        QCOMPARE(drawing(*form->FileNameText), drawing(reference));
+    }
+
+    void theFileNameIsReadableInAnyPalette_data()
+    {
+        QTest::addColumn<QPalette>("palette");
+        QTest::newRow("the style's own") << QApplication::style()->standardPalette();
+        // As Adwaita-Dark sets it: light text everywhere, a light title-bar text.
+        QPalette dark;
+        dark.setColor(QPalette::Window, QColor(0x35, 0x35, 0x35));
+        dark.setColor(QPalette::WindowText, QColor(0xee, 0xee, 0xec));
+        dark.setColor(QPalette::Highlight, QColor(0x21, 0x5d, 0x9c));
+        dark.setColor(QPalette::HighlightedText, QColor(0xff, 0xff, 0xff));
+        QTest::newRow("dark") << dark;
+        QPalette pale = dark;  // nothing of the theme's reads on a mid grey
+        pale.setColor(QPalette::HighlightedText, QColor(0x80, 0x80, 0x80));
+        pale.setColor(QPalette::WindowText, QColor(0x90, 0x90, 0x90));
+        pale.setColor(QPalette::Highlight, QColor(0x70, 0x70, 0x70));
+        QTest::newRow("mid grey") << pale;
+    }
+
+    void theFileNameIsReadableInAnyPalette()
+    {
+        QFETCH(QPalette, palette);
+        form->setPalette(palette);
+        form->FileNameText->ShowPath(QStringLiteral("/home/u/音楽/夜明けのうた.mp3"));
+        const QImage drawn = form->FileNameText->grab().toImage();
+        // The background keeps the title-bar text colour; the text is the
+        // colour that contrasts most with it among the pixels drawn.
+        const QColor background = drawn.pixelColor(0, 0);
+        QCOMPARE(background, palette.color(QPalette::HighlightedText));
+        double contrast = 1;
+        for (int y = 0; y < drawn.height(); ++y)
+            for (int x = 0; x < drawn.width(); ++x)
+                contrast = std::max(contrast, ContrastRatio(drawn.pixelColor(x, y), background));
+        QVERIFY2(contrast >= 4.5, qPrintable(QString::number(contrast)));
     }
 
     void quitClosesTheWindow()
@@ -902,8 +939,6 @@ private slots:
         QCOMPARE(form->Label3->buddy(), form->TitleText);
         QCOMPARE(form->EncodingFrame->title(), QStringLiteral("エンコード"));
         QCOMPARE(form->CommentText3->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
-        QCOMPARE(form->FileNameText->palette().color(QPalette::Window),
-                 form->palette().color(QPalette::HighlightedText));
         // Nothing moves when the window's size changes.
         form->show();
         QVERIFY(QTest::qWaitForWindowExposed(form.get()));
