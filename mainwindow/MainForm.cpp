@@ -2,6 +2,7 @@
 
 #include "FileNameLabel.h"
 #include "Lists.h"
+#include "SpokenComboBox.h"
 
 #include <tagreader/ID3Module.h>
 
@@ -82,6 +83,7 @@ MainForm::MainForm(std::unique_ptr<FileDialog> dialog)
     setWindowTitle(QStringLiteral("Sonabel"));
     setWindowIcon(OwnIcon());
     UseFormFont();
+    SpokenComboBox::InstallForAllLists();  // before the lists exist
     setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint
                    | Qt::WindowCloseButtonHint);
     CreateControls();

@@ -15,6 +15,7 @@
 #include <QMenuBar>
 #include <QPlainTextEdit>
 #include <QRadioButton>
+#include <QShortcut>
 #include <QStyle>
 
 #include <algorithm>
@@ -209,6 +210,9 @@ void MainForm::CreateMenus()
     Cut = addItem(Edit, "Cut", QStringLiteral("切り取り"), QKeySequence(Qt::CTRL | Qt::Key_X));
     Copy = addItem(Edit, "Copy", QStringLiteral("コピー"), QKeySequence(Qt::CTRL | Qt::Key_C));
     Paste = addItem(Edit, "Paste", QStringLiteral("貼り付け"), QKeySequence(Qt::CTRL | Qt::Key_V));
+    // F10 opens the first menu, as it does in the desktop's other programs.
+    auto* menuKey = new QShortcut(QKeySequence(Qt::Key_F10), this);
+    connect(menuKey, &QShortcut::activated, this, [this] { menuBar()->setActiveAction(File->menuAction()); });
 }
 
 void MainForm::NameForAssistiveTechnology()
@@ -220,6 +224,9 @@ void MainForm::NameForAssistiveTechnology()
         if (spoken != label->text()) label->setAccessibleName(spoken);
         if (QWidget* box = label->buddy()) box->setAccessibleName(spoken);
     }
+    // One label stands for both comment boxes; a listener tells them apart
+    // by what each holds.
+    CommentText2->setAccessibleName(QStringLiteral("コメントの説明"));
     CommentText3->setAccessibleName(Label20->text());
     TrackText3->setAccessibleName(QStringLiteral("トラック数"));
     // Spoken by what it is; the path is its text and description.

@@ -789,7 +789,7 @@ private slots:
             {form->BandText, QStringLiteral("バンド オーケストラ"), QAccessible::EditableText},
             {form->Label14, QStringLiteral("バンド オーケストラ"), QAccessible::StaticText},
             {form->TrackText3, QStringLiteral("トラック数"), QAccessible::EditableText},
-            {form->CommentText2, QStringLiteral("コメント"), QAccessible::EditableText},
+            {form->CommentText2, QStringLiteral("コメントの説明"), QAccessible::EditableText},
             {form->CommentText3, QStringLiteral("コメント"), QAccessible::EditableText},
             {form->OptionLatin, QStringLiteral("Latin1(ISO8859-1)"), QAccessible::RadioButton},
             {form->CompressCheck, QStringLiteral("フレームの圧縮"), QAccessible::CheckBox},
@@ -815,6 +815,36 @@ private slots:
         OpenFile(path);
         QCOMPARE(SpokenName(form->FileNameText), QStringLiteral("ファイル"));
         QCOMPARE(QAccessible::queryAccessibleInterface(form->FileNameText)->text(QAccessible::Description), path);
+    }
+
+    void aListsItemReachesAScreenReader()
+    {
+        // What Orca reads of a list: its text when it takes the focus, and
+        // the item picked as a focused child of its own.
+        form->show();
+        QVERIFY(QTest::qWaitForWindowActive(form.get()));
+        for (QComboBox* list : {form->VersionCombo, form->GenreCombo}) {
+            QAccessibleInterface* spoken = QAccessible::queryAccessibleInterface(list);
+            QVERIFY(spoken->textInterface() != nullptr);
+            QCOMPARE(spoken->childCount(), list->count());
+            QCOMPARE(spoken->child(list->count() - 1)->text(QAccessible::Name), list->itemText(list->count() - 1));
+        }
+        form->VersionCombo->setFocus();
+        QAccessibleInterface* version = QAccessible::queryAccessibleInterface(form->VersionCombo);
+        const auto spokenText = [&] { return version->textInterface()->text(0, version->textInterface()->characterCount()); };
+        QCOMPARE(spokenText(), QStringLiteral("タグなし"));
+        QTest::keyClick(form->windowHandle(), Qt::Key_Up);
+        QCOMPARE(form->VersionCombo->currentIndex(), 3);
+        QCOMPARE(spokenText(), QStringLiteral("ID3v2.3"));
+        QAccessibleInterface* picked = version->child(3);
+        QCOMPARE(picked->text(QAccessible::Name), QStringLiteral("ID3v2.3"));
+        QCOMPARE(picked->role(), QAccessible::ListItem);
+        QCOMPARE(picked->parent(), version);
+        QCOMPARE(version->indexOfChild(picked), 3);
+        QVERIFY(picked->state().selected && picked->state().focused);
+        QVERIFY(!version->child(4)->state().selected && !version->child(4)->state().focused);
+        form->TitleText2->setFocus();  // the focus elsewhere, the item is only selected
+        QVERIFY(picked->state().selected && !picked->state().focused);
     }
 
     void aLongPathKeepsTheFileNameInView()
@@ -900,6 +930,15 @@ private slots:
         QCOMPARE(captions(form->Edit), (QStringList{"切り取り|Ctrl+X", "コピー|Ctrl+C", "貼り付け|Ctrl+V"}));
         QCOMPARE(form->Line1->objectName(), QStringLiteral("Line1"));
         QVERIFY(form->Line2->isSeparator());
+    }
+
+    void f10OpensTheFirstMenu()
+    {
+        form->show();
+        QVERIFY(QTest::qWaitForWindowActive(form.get()));
+        QTest::keyClick(form->windowHandle(), Qt::Key_F10);
+        QVERIFY(QTest::qWaitFor([&] { return QApplication::activePopupWidget() == form->File; }));
+        QTest::keyClick(form->File, Qt::Key_Escape);
     }
 
     void lists()
