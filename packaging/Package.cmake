@@ -11,8 +11,9 @@ set(CPACK_DEBIAN_PACKAGE_DESCRIPTION "Sonabel shows the ID3v2 tag at the start o
 ID3v1.1 trailer at its end, in a small window with a Japanese interface.
 
 Japanese text that older programs stored as Shift-JIS where the standard
-says Latin-1 is read as Japanese. Sonabel only reads: it never writes to a
-file.")
+says Latin-1 is read as Japanese in a Japanese locale, or in one that names
+no language, such as C; other locales read it through their own language's
+code page. Sonabel only reads: it never writes to a file.")
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION sound)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
