@@ -109,3 +109,20 @@ TEST(RealToolFiles, UTF16CommentsWithAnEmptyDescription)
         EXPECT_EQ(tag.Comment, c.comment) << c.file;
     }
 }
+
+// libavformat 54 wrote UTF-16 text without a byte-order mark; its first
+// character is text like the rest, as mutagen reads it.
+TEST(RealToolFiles, UTF16WithoutAByteOrderMarkKeepsItsFirstCharacter)
+{
+    const auto path = Fixture("lavf54-no-mark.mp3");
+    ASSERT_EQ(DetectTagKind(path), TagKind::ID3v2Header);
+    const ID3v2Tag tag = ReadID3v2Tag(path);
+    EXPECT_EQ(tag.MajorVersion, 3);
+    EXPECT_EQ(tag.Title, u"Tony Hawk VS Wayne Gretzky");
+    EXPECT_EQ(tag.Performer, u"Epic Rap Battles Of History");
+    EXPECT_EQ(tag.Album, u"XII");
+    EXPECT_EQ(tag.Genre, u"Comedy");
+    EXPECT_EQ(tag.Track, 7);
+    EXPECT_EQ(tag.CommentDescription, u"");
+    EXPECT_EQ(tag.Comment, u"夜明けのうた");
+}
