@@ -34,38 +34,47 @@ struct Progress {
     std::size_t stored = 0, delivered = 0;
 };
 
-// Undoes unsynchronisation over one span of stored bytes, delivering at
-// most `wanted` bytes to `out` (unless null). Blocks are counted first, so a
-// skip only counts, and a block without inserted zeros is copied whole.
-Progress Resynchronise(std::span<const std::uint8_t> stored, std::size_t wanted, std::uint8_t* out)
+// The rule itself, one byte at a time: delivers the bytes of
+// stored[done.stored, end) that are no inserted zero, until `wanted` are
+// delivered.
+void Walk(std::span<const std::uint8_t> stored, std::size_t end, std::size_t wanted, std::uint8_t* out,
+          Progress& done)
 {
-    constexpr std::size_t block = 4096;
-    Progress done;
-    while (done.stored < stored.size()) {
-        const std::size_t end = std::min(stored.size(), done.stored + block);
-        const std::size_t zeros = CountInsertedZeros(stored, done.stored, end);
-        const std::size_t gives = end - done.stored - zeros;
-        if (gives > wanted - done.delivered) break;
-        if (out != nullptr) {
-            if (zeros == 0) {
-                std::memcpy(out + done.delivered, stored.data() + done.stored, gives);
-            } else {
-                std::uint8_t* to = out + done.delivered;
-                for (std::size_t at = done.stored; at < end; ++at)
-                    if (!IsInsertedZero(stored, at)) *to++ = stored[at];
-            }
-        }
-        done.stored = end;
-        done.delivered += gives;
-    }
-    // The last, partly wanted block, byte by byte.
-    for (; done.stored < stored.size() && done.delivered < wanted; ++done.stored) {
+    for (; done.stored < end && done.delivered < wanted; ++done.stored) {
         if (IsInsertedZero(stored, done.stored)) continue;
         if (out != nullptr) out[done.delivered] = stored[done.stored];
         ++done.delivered;
     }
-    // The zero behind the last delivered FF goes with it.
-    if (done.stored < stored.size() && IsInsertedZero(stored, done.stored)) ++done.stored;
+}
+
+// Undoes unsynchronisation over one span of stored bytes, delivering at
+// most `wanted` bytes to `out` (unless null). Blocks are counted first, so a
+// skip only counts, and a block without inserted zeros is copied whole; the
+// last, partly wanted block is walked.
+Progress Resynchronise(std::span<const std::uint8_t> stored, std::size_t wanted, std::uint8_t* out)
+{
+    constexpr std::size_t block = 4096;
+    Progress done;
+    while (done.stored < stored.size() && done.delivered < wanted) {
+        const std::size_t end = std::min(stored.size(), done.stored + block);
+        const std::size_t zeros = CountInsertedZeros(stored, done.stored, end);
+        const std::size_t gives = end - done.stored - zeros;
+        if (gives > wanted - done.delivered) {
+            Walk(stored, end, wanted, out, done);
+            break;
+        }
+        if (out != nullptr && zeros == 0) {
+            std::memcpy(out + done.delivered, stored.data() + done.stored, gives);
+        } else if (out != nullptr) {
+            // Walk's own loop, without its bound: a whole block is wanted,
+            // and this loop is the hot one on unsynchronised pictures.
+            std::uint8_t* to = out + done.delivered;
+            for (std::size_t at = done.stored; at < end; ++at)
+                if (!IsInsertedZero(stored, at)) *to++ = stored[at];
+        }
+        done.stored = end;
+        done.delivered += gives;
+    }
     return done;
 }
 
@@ -77,9 +86,13 @@ Consumed ConsumeUnsynchronisedBytes(FileHandle& file, std::int64_t position, std
     std::int64_t delivered = 0;
     while (delivered < count && position < limit) {
         auto window = file.Window(position);
-        if (window.empty()) {  // past the end of the file: zeros, nothing to undo
-            delivered += ConsumeTagBytes(file, position, count - delivered, false, limit,
-                                         out == nullptr ? nullptr : out + delivered);
+        if (window.empty()) {
+            // Past the end of the file every byte reads as 0: no 0xFF, so
+            // nothing to undo.
+            const auto zeros = std::min(count - delivered, limit - position);
+            if (out != nullptr) file.Read(position, {out + delivered, static_cast<std::size_t>(zeros)});
+            position += zeros;
+            delivered += zeros;
             break;
         }
         window = window.first(static_cast<std::size_t>(std::min<std::int64_t>(window.size(), limit - position)));
@@ -87,8 +100,9 @@ Consumed ConsumeUnsynchronisedBytes(FileHandle& file, std::int64_t position, std
                                             out == nullptr ? nullptr : out + delivered);
         position += static_cast<std::int64_t>(done.stored);
         delivered += static_cast<std::int64_t>(done.delivered);
-        // An FF that ends the window takes its zero from the next one.
-        if (done.stored == window.size() && window.back() == 0xFF && file.ByteAt(position) == 0) ++position;
+        // The zero behind the last delivered 0xFF goes with it, whether it
+        // stands in this window, in the next or at the limit.
+        if (done.stored > 0 && window[done.stored - 1] == 0xFF && file.ByteAt(position) == 0) ++position;
     }
     return {position, delivered};
 }

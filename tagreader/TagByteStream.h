@@ -1,5 +1,11 @@
 // The one walk over stored ID3v2 tag bytes, shared by ReadTagBytes and the
 // tag reader's bounded reads and skips.
+//
+// The rule, byte by byte: take the stored byte at the position and deliver
+// it; if it is 0xFF and unsynchronisation is undone, a 0x00 right behind it
+// was inserted by the writer and is consumed with it, undelivered, even
+// when it stands at the limit. Bytes past the end of the file read as 0.
+// Every path here delivers, and consumes, exactly what that rule would.
 #pragma once
 
 #include "ID3Module.h"
@@ -20,9 +26,8 @@ struct Consumed {
 Consumed ConsumeUnsynchronisedBytes(FileHandle& file, std::int64_t position, std::int64_t count, std::int64_t limit,
                                     std::uint8_t* out);
 
-// Consumes stored bytes from `position` until `count` bytes are delivered
-// or the next byte would lie at or behind `limit`; with `removeUnsync` a
-// zero directly behind a delivered 0xFF is consumed and not delivered.
+// Consumes stored bytes from `position`, by the rule above, until `count`
+// bytes are delivered or the next byte would lie at or behind `limit`.
 // Delivered bytes go to `out` (room for `count`) unless it is null: a skip
 // without unsynchronisation reads nothing. Returns how many were delivered.
 inline std::int64_t ConsumeTagBytes(FileHandle& file, std::int64_t& position, std::int64_t count, bool removeUnsync,
