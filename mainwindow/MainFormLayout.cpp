@@ -172,7 +172,6 @@ void MainForm::CreateControls()
     Label18->setBuddy(TrackText2);
     Label21->setBuddy(YearText2);
     Label19->setBuddy(GenreText);
-    Label20->setBuddy(CommentText2);
     ID3v2Frame->hide();
 
     // Both lists start without a selection; filling one selected its first item.
@@ -224,8 +223,9 @@ void MainForm::NameForAssistiveTechnology()
         if (spoken != label->text()) label->setAccessibleName(spoken);
         if (QWidget* box = label->buddy()) box->setAccessibleName(spoken);
     }
-    // One label stands for both comment boxes; a listener tells them apart
-    // by what each holds.
+    // One label stands for both comment boxes, and so is tied to neither:
+    // a reader speaks a tied label in place of a box's own name, and a
+    // listener tells the two apart by what each holds.
     CommentText2->setAccessibleName(QStringLiteral("コメントの説明"));
     CommentText3->setAccessibleName(Label20->text());
     TrackText3->setAccessibleName(QStringLiteral("トラック数"));

@@ -795,6 +795,9 @@ private slots:
             {form->CompressCheck, QStringLiteral("フレームの圧縮"), QAccessible::CheckBox},
             {form->FileNameText, QStringLiteral("ファイル"), QAccessible::StaticText},
         };
+        // A label tied to a box is spoken in place of the box's own name.
+        for (QWidget* box : {static_cast<QWidget*>(form->CommentText2), static_cast<QWidget*>(form->CommentText3)})
+            QVERIFY(QAccessible::queryAccessibleInterface(box)->relations(QAccessible::Label).isEmpty());
         for (const auto& [control, name, role] : expected) {
             QCOMPARE(SpokenName(control), name);
             QCOMPARE(QAccessible::queryAccessibleInterface(control)->role(), role);
