@@ -86,7 +86,6 @@ private:
     void SetFocusOrder();
     void NameForAssistiveTechnology();
     void AcceptFileDrops();
-    void DragEntered(QDropEvent* event);
     void ShowTagOf(const std::filesystem::path& path, const QString& shownName);
     void ReportReadFailure(const QString& path, const QString& problem, const QString& detail);
 

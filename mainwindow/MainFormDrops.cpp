@@ -39,17 +39,12 @@ bool CarriesURLs(const QEvent* event)
 
 }  // namespace
 
-void MainForm::DragEntered(QDropEvent* event)
+void MainForm::dragEnterEvent(QDragEnterEvent* event)
 {
     // Decided once for the whole drag over this control: the moves that
     // follow look at no file, and a slow disk cannot stall them.
     draggedFile_ = DroppedLocalFile(*event->mimeData());
     AnswerDrag(event, draggedFile_.has_value());
-}
-
-void MainForm::dragEnterEvent(QDragEnterEvent* event)
-{
-    DragEntered(event);
 }
 
 void MainForm::dragMoveEvent(QDragMoveEvent* event)
@@ -70,12 +65,13 @@ void MainForm::dropEvent(QDropEvent* event)
 bool MainForm::eventFilter(QObject* watched, QEvent* event)
 {
     if (!CarriesURLs(event)) return QMainWindow::eventFilter(watched, event);
+    // A box's drag events are the window's.
     if (event->type() == QEvent::DragEnter)
-        DragEntered(static_cast<QDropEvent*>(event));
+        dragEnterEvent(static_cast<QDragEnterEvent*>(event));
     else if (event->type() == QEvent::DragMove)
-        AnswerDrag(static_cast<QDropEvent*>(event), draggedFile_.has_value());
+        dragMoveEvent(static_cast<QDragMoveEvent*>(event));
     else
-        FileDropped(static_cast<QDropEvent*>(event));
+        dropEvent(static_cast<QDropEvent*>(event));
     return true;
 }
 

@@ -41,11 +41,24 @@ private:
     int position_;
 };
 
+// The item just picked takes the reader's focus while the list has the
+// keyboard's: Orca speaks a focused object, and says nothing of a focused
+// list whose text changes.
+void FocusPickedItem(QComboBox* list, int position)
+{
+    if (position < 0 || !list->hasFocus()) return;
+    if (QAccessibleInterface* item = QAccessible::queryAccessibleInterface(list)->child(position)) {
+        QAccessibleEvent event(item, QAccessible::Focus);
+        QAccessible::updateAccessibility(&event);
+    }
+}
+
 }  // namespace
 
 SpokenComboBox::SpokenComboBox(QComboBox* list) : QAccessibleWidget(list, QAccessible::ComboBox)
 {
-    QObject::connect(list, &QComboBox::currentIndexChanged, list, [this](int position) { CurrentItemChanged(position); });
+    QObject::connect(list, &QComboBox::currentIndexChanged, list,
+                     [list](int position) { FocusPickedItem(list, position); });
 }
 
 SpokenComboBox::~SpokenComboBox()
@@ -74,18 +87,6 @@ int SpokenComboBox::indexOfChild(const QAccessibleInterface* child) const
         if (items_[index] != 0 && QAccessible::accessibleInterface(items_[index]) == child)
             return static_cast<int>(index);
     return -1;
-}
-
-void SpokenComboBox::CurrentItemChanged(int position)
-{
-    // The item just picked takes the reader's focus while the list has the
-    // keyboard's: Orca speaks a focused object, and says nothing of a
-    // focused list whose text changes.
-    if (position < 0 || !List()->hasFocus()) return;
-    if (QAccessibleInterface* item = child(position)) {
-        QAccessibleEvent event(item, QAccessible::Focus);
-        QAccessible::updateAccessibility(&event);
-    }
 }
 
 void SpokenComboBox::InstallForAllLists()

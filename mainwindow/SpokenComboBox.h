@@ -1,8 +1,8 @@
 // What a screen reader reads of a pick-only list: its current item, as the
 // text it shows, and each new item as it is picked. The toolkit offers the
-// item only as the list's name, and Orca reads a list's value from its
-// selected child or from its text, and hears a change as a new active
-// descendant; the toolkit's own description of a list has none of these.
+// item only as the list's name; Orca reads a list's value from its selected
+// child or from its text, and speaks an item that takes the focus. The
+// toolkit's own description of a list has none of these.
 #pragma once
 
 #include <QAccessibleWidget>
@@ -45,7 +45,6 @@ public:
 
 private:
     QComboBox* List() const;
-    void CurrentItemChanged(int position);
 
     // One interface for each item, made when first asked for; the toolkit
     // keeps them by these ids until they are deleted.

@@ -57,10 +57,6 @@ std::string IconvName(int codePage)
 // byte below 0x40, so such a byte stands on its own after an invalid lead.
 constexpr std::uint8_t lowestTrailByte = 0x40;
 
-}  // namespace
-
-namespace {
-
 constexpr std::size_t failed = static_cast<std::size_t>(-1);
 
 // Converted units and how many of them are written.
