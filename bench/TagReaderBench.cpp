@@ -13,10 +13,10 @@
 #include <algorithm>
 #include <atomic>
 #include <cstdio>
-#include <map>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <new>
 #include <string>
 #include <vector>
@@ -60,7 +60,8 @@ void Append(Bytes& to, const Bytes& bytes)
 Bytes Size32(std::size_t value, int bitsPerByte)
 {
     Bytes bytes(4);
-    for (int i = 3; i >= 0; --i, value >>= bitsPerByte) bytes[i] = static_cast<std::uint8_t>(value & ((1u << bitsPerByte) - 1));
+    for (int i = 3; i >= 0; --i, value >>= bitsPerByte)
+        bytes[i] = static_cast<std::uint8_t>(value & ((1u << bitsPerByte) - 1));
     return bytes;
 }
 
@@ -124,7 +125,8 @@ Bytes Unsynchronise(const Bytes& bytes)
     stored.reserve(bytes.size() + bytes.size() / 16);
     for (std::size_t i = 0; i < bytes.size(); ++i) {
         stored.push_back(bytes[i]);
-        if (bytes[i] == 0xFF && (i + 1 == bytes.size() || bytes[i + 1] == 0 || bytes[i + 1] >= 0xE0)) stored.push_back(0);
+        if (bytes[i] == 0xFF && (i + 1 == bytes.size() || bytes[i + 1] == 0 || bytes[i + 1] >= 0xE0))
+            stored.push_back(0);
     }
     return stored;
 }
@@ -148,8 +150,8 @@ struct Range {
 
 struct BenchFile {
     std::string path;
-    std::int64_t tagBytes;       // as stored
-    std::vector<Range> floor;    // what any reader has to look at
+    std::int64_t tagBytes;     // as stored
+    std::vector<Range> floor;  // what any reader has to look at
 };
 
 std::string folder;
@@ -168,7 +170,8 @@ BenchFile Write(const std::string& name, const Bytes& head, std::int64_t tagByte
 
 // `skipped` are the stretches of the content, from its start, that a reader
 // may pass over unread: the bodies of frames that fill no field.
-BenchFile TagFile(const std::string& name, std::uint8_t flags, const Bytes& content, const std::vector<Range>& skipped = {})
+BenchFile TagFile(const std::string& name, std::uint8_t flags, const Bytes& content,
+                  const std::vector<Range>& skipped = {})
 {
     const Bytes tag = Tag(flags, content);
     std::vector<Range> floor;
@@ -283,7 +286,7 @@ void PlainRead(const BenchFile& file)
 {
     static std::vector<char> buffer(1024 * 1024);
     const int fd = ::open(file.path.c_str(), O_RDONLY | O_CLOEXEC);
-    struct stat info {};
+    struct stat info = {};
     ::fstat(fd, &info);
     benchmark::DoNotOptimize(info.st_size);
     for (const Range& range : file.floor) {
@@ -319,8 +322,8 @@ void BM_PlainRead(benchmark::State& state, const BenchFile& (*make)())
     state.SetBytesProcessed(state.iterations() * file.tagBytes);
 }
 
-#define SONABEL_BENCH_PAIR(name, make)                      \
-    BENCHMARK_CAPTURE(BM_ReadTag, name, make);              \
+#define SONABEL_BENCH_PAIR(name, make)         \
+    BENCHMARK_CAPTURE(BM_ReadTag, name, make); \
     BENCHMARK_CAPTURE(BM_PlainRead, name, make)
 
 SONABEL_BENCH_PAIR(typical_300KB_picture, Typical);
@@ -340,11 +343,14 @@ public:
             const std::string name = run.benchmark_name();
             const auto slash = name.find('/');
             Row& row = rows_[name.substr(slash + 1)];
-            const double microseconds = run.GetAdjustedRealTime() / benchmark::GetTimeUnitMultiplier(run.time_unit) * 1e6;
+            const double microseconds =
+                run.GetAdjustedRealTime() / benchmark::GetTimeUnitMultiplier(run.time_unit) * 1e6;
             double& best = name.starts_with("BM_ReadTag") ? row.read : row.floor;
             best = best == 0 ? microseconds : std::min(best, microseconds);
-            if (const auto peak = run.counters.find("peak_heap"); peak != run.counters.end()) row.peakHeap = peak->second;
-            if (std::ranges::find(order_, name.substr(slash + 1)) == order_.end()) order_.push_back(name.substr(slash + 1));
+            if (const auto peak = run.counters.find("peak_heap"); peak != run.counters.end())
+                row.peakHeap = peak->second;
+            if (std::ranges::find(order_, name.substr(slash + 1)) == order_.end())
+                order_.push_back(name.substr(slash + 1));
         }
     }
 
@@ -368,12 +374,14 @@ private:
 
 }  // namespace
 
+// clang-format off
 void* operator new(std::size_t size) { return Allocate(size); }
 void* operator new[](std::size_t size) { return Allocate(size); }
 void operator delete(void* pointer) noexcept { Release(pointer); }
 void operator delete[](void* pointer) noexcept { Release(pointer); }
 void operator delete(void* pointer, std::size_t) noexcept { Release(pointer); }
 void operator delete[](void* pointer, std::size_t) noexcept { Release(pointer); }
+// clang-format on
 
 int main(int argc, char** argv)
 {

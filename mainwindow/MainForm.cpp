@@ -108,7 +108,8 @@ void MainForm::UseFormFont()
     // The fixed layout was drawn for a 9-point Japanese UI font with
     // proportional kana; these free fonts are of that kind and fit it.
     QFont formFont = font();
-    formFont.setFamilies({QStringLiteral("IPAPGothic"), QStringLiteral("VL PGothic"), QStringLiteral("Noto Sans CJK JP")});
+    formFont.setFamilies(
+        {QStringLiteral("IPAPGothic"), QStringLiteral("VL PGothic"), QStringLiteral("Noto Sans CJK JP")});
     formFont.setPixelSize(12);
     setFont(formFont);
 }
@@ -158,7 +159,8 @@ void MainForm::ShowTagOf(const std::filesystem::path& path, const QString& shown
         ReportReadFailure(shownName, QStringLiteral("年またはトラック番号が範囲外です。"), {});
         return;
     } catch (const std::exception& error) {
-        ReportReadFailure(shownName, QStringLiteral("タグを読み込めませんでした。"), QString::fromLocal8Bit(error.what()));
+        ReportReadFailure(shownName, QStringLiteral("タグを読み込めませんでした。"),
+                          QString::fromLocal8Bit(error.what()));
         return;
     }
 

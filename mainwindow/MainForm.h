@@ -53,8 +53,8 @@ public:
     QComboBox* GenreCombo;
 
     QGroupBox* ID3v2Frame;
-    QLabel *Label10, *Label11, *Label12, *Label13, *Label14, *Label15, *Label16, *Label17, *Label18, *Label21,
-        *Label19, *Label20;
+    QLabel *Label10, *Label11, *Label12, *Label13, *Label14, *Label15, *Label16, *Label17, *Label18, *Label21, *Label19,
+        *Label20;
     QLineEdit *SeriesText, *TitleText2, *SubtitleText, *PerformerText, *BandText, *Conductortext, *RemixText,
         *AlbumText2, *TrackText2, *TrackText3, *YearText2, *GenreText, *CommentText2;
     SlashLine* Line3;

@@ -141,24 +141,27 @@ void MainForm::CreateControls()
     CommentText3 = Place(new QPlainTextEdit(v2), "CommentText3", Twips(1560, 4440, 3375, 1215));
     CommentText3->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     CommentText3->setTabChangesFocus(true);
-    EncodingFrame = Place(new QGroupBox(QStringLiteral("エンコード"), v2), "EncodingFrame", Twips(240, 5760, 3135, 735));
+    EncodingFrame =
+        Place(new QGroupBox(QStringLiteral("エンコード"), v2), "EncodingFrame", Twips(240, 5760, 3135, 735));
     OptionLatin = Place(new QRadioButton(QStringLiteral("Latin1(ISO8859-1)"), EncodingFrame), "OptionLatin",
                         Twips(600, 240, 1815, 180));
     OptionUnicode = Place(new QRadioButton(QStringLiteral("Unicode(ISO10646-1)"), EncodingFrame), "OptionUnicode",
                           Twips(600, 480, 1935, 180));
     // The caption stands on the frame's top line, as in the form, and so
     // clear of the option buttons.
-    EncodingFrame->setStyleSheet(QStringLiteral(
-        "QGroupBox { border: 1px solid palette(mid); border-radius: 2px; margin-top: 6px; }"
-        "QGroupBox::title { subcontrol-origin: margin; left: 8px; padding: 0 2px; }"));
+    EncodingFrame->setStyleSheet(
+        QStringLiteral("QGroupBox { border: 1px solid palette(mid); border-radius: 2px; margin-top: 6px; }"
+                       "QGroupBox::title { subcontrol-origin: margin; left: 8px; padding: 0 2px; }"));
     OptionLatin->setChecked(true);
     // Their Latin captions are wider in today's fonts than the form allowed
     // for; the buttons grow to show them whole, inside their frame.
     for (QRadioButton* option : {OptionLatin, OptionUnicode}) {
-        const int room = EncodingFrame->width() - option->x() - option->style()->pixelMetric(QStyle::PM_DefaultFrameWidth);
+        const int room =
+            EncodingFrame->width() - option->x() - option->style()->pixelMetric(QStyle::PM_DefaultFrameWidth);
         option->resize(std::clamp(option->sizeHint().width(), option->width(), room), option->height());
     }
-    CompressCheck = Place(new QCheckBox(QStringLiteral("フレームの圧縮"), v2), "CompressCheck", Twips(3480, 5880, 1575, 255));
+    CompressCheck =
+        Place(new QCheckBox(QStringLiteral("フレームの圧縮"), v2), "CompressCheck", Twips(3480, 5880, 1575, 255));
     UnsynchronisationCheck =
         Place(new QCheckBox(QStringLiteral("非同期化"), v2), "UnsynchronisationCheck", Twips(3480, 6120, 1575, 255));
     Label10->setBuddy(SeriesText);
@@ -235,12 +238,13 @@ void MainForm::NameForAssistiveTechnology()
 
 void MainForm::SetFocusOrder()
 {
+    // clang-format off
     QWidget* const order[] = {
         VersionCombo,  ArtistText,   TitleText,     AlbumText,     YearText,      TrackText,     CommentText,
         GenreCombo,    OptionLatin,  OptionUnicode, CompressCheck, SeriesText,    TitleText2,    SubtitleText,
         PerformerText, BandText,     Conductortext, RemixText,     AlbumText2,    TrackText2,    TrackText3,
         GenreText,     CommentText3, CommentText2,  YearText2,     UnsynchronisationCheck,
     };
-    for (std::size_t i = 0; i + 1 < std::size(order); ++i)
-        setTabOrder(order[i], order[i + 1]);
+    // clang-format on
+    for (std::size_t i = 0; i + 1 < std::size(order); ++i) setTabOrder(order[i], order[i + 1]);
 }

@@ -21,6 +21,7 @@ struct LanguageCodePage {
 };
 
 // Windows' "language for non-Unicode programs" table, by ISO 639 code.
+// clang-format off
 constexpr std::array languageCodePages{
     LanguageCodePage{"ja", 932},   LanguageCodePage{"ko", 949},   LanguageCodePage{"th", 874},
     LanguageCodePage{"cs", 1250},  LanguageCodePage{"hu", 1250},  LanguageCodePage{"pl", 1250},
@@ -36,6 +37,7 @@ constexpr std::array languageCodePages{
     LanguageCodePage{"ur", 1256},  LanguageCodePage{"ps", 1256},  LanguageCodePage{"et", 1257},
     LanguageCodePage{"lv", 1257},  LanguageCodePage{"lt", 1257},  LanguageCodePage{"vi", 1258},
 };
+// clang-format on
 
 constexpr bool IsLocaleCodePage(int codePage)
 {
@@ -45,8 +47,7 @@ static_assert(std::ranges::all_of(languageCodePages, IsLocaleCodePage, &Language
               && IsLocaleCodePage(932) && IsLocaleCodePage(936) && IsLocaleCodePage(950) && IsLocaleCodePage(1252));
 
 // Traditional Chinese regions; every other Chinese locale is Simplified.
-constexpr std::array traditionalChineseRegions{std::string_view{"TW"}, std::string_view{"HK"},
-                                               std::string_view{"MO"}};
+constexpr std::array traditionalChineseRegions{std::string_view{"TW"}, std::string_view{"HK"}, std::string_view{"MO"}};
 
 std::string IconvName(int codePage)
 {
@@ -115,8 +116,8 @@ private:
     {
         char* out = reinterpret_cast<char*>(text.units.data() + text.used);
         std::size_t outLeft = (text.units.size() - text.used) * sizeof(char16_t);
-        const std::size_t result = ::iconv(descriptor_, reinterpret_cast<char**>(const_cast<std::uint8_t**>(in)),
-                                           inLeft, &out, &outLeft);
+        const std::size_t result =
+            ::iconv(descriptor_, reinterpret_cast<char**>(const_cast<std::uint8_t**>(in)), inLeft, &out, &outLeft);
         const int error = errno;
         text.used = text.units.size() - outLeft / sizeof(char16_t);
         if (result != failed) return 0;
@@ -179,11 +180,10 @@ int CodePageForLocale(std::string_view localeName)
     if (language.empty() || language == "C" || language == "POSIX") return 932;
     if (language == "zh") {
         const auto regionStart = localeName.find('_');
-        const std::string_view region = regionStart == std::string_view::npos
-                                            ? std::string_view{}
-                                            : localeName.substr(regionStart + 1, 2);
-        const bool traditional = std::ranges::find(traditionalChineseRegions, region)
-                                 != traditionalChineseRegions.end();
+        const std::string_view region =
+            regionStart == std::string_view::npos ? std::string_view{} : localeName.substr(regionStart + 1, 2);
+        const bool traditional =
+            std::ranges::find(traditionalChineseRegions, region) != traditionalChineseRegions.end();
         return traditional ? 950 : 936;
     }
     // Serbian written in Latin script uses the Central European page.

@@ -41,7 +41,7 @@ FileHandle::FileHandle(const std::filesystem::path& path, IfMissing ifMissing) :
         if (ifMissing == IfMissing::ReadAsEmpty && (errno == ENOENT || errno == ENOTDIR)) return;
         ThrowSystemError(path, errno);
     }
-    struct stat info {};
+    struct stat info = {};
     const int error = ::fstat(descriptor_, &info) != 0 ? errno : 0;
     if (error != 0 || !S_ISREG(info.st_mode)) {
         ::close(descriptor_);
@@ -64,8 +64,8 @@ void FileHandle::ReadFromDisk(std::int64_t position, std::span<std::uint8_t> out
     const std::int64_t available = position < 1 ? 0 : std::max<std::int64_t>(0, length_ - (position - 1));
     const std::size_t wanted = static_cast<std::size_t>(std::min<std::int64_t>(available, out.size()));
     while (done < wanted) {
-        const ssize_t got = ::pread(descriptor_, out.data() + done, wanted - done,
-                                    static_cast<off_t>(position - 1 + done));
+        const ssize_t got =
+            ::pread(descriptor_, out.data() + done, wanted - done, static_cast<off_t>(position - 1 + done));
         if (got < 0) {
             if (errno == EINTR) continue;
             ThrowSystemError(path_, errno);

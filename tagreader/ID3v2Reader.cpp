@@ -38,8 +38,10 @@ constexpr std::uint32_t PackID(const char (&id)[5])
 struct KnownFrame {
     std::uint32_t id;
     FrameKind kind;
-    std::u16string ID3v2Tag::*text = nullptr;
-    std::int16_t ID3v2Tag::*number = nullptr;
+    using TextField = std::u16string ID3v2Tag::*;
+    using NumberField = std::int16_t ID3v2Tag::*;
+    TextField text = nullptr;
+    NumberField number = nullptr;
 };
 
 constexpr std::array knownFrames{

@@ -37,8 +37,7 @@ struct Progress {
 // The rule itself, one byte at a time: delivers the bytes of
 // stored[done.stored, end) that are no inserted zero, until `wanted` are
 // delivered.
-void Walk(std::span<const std::uint8_t> stored, std::size_t end, std::size_t wanted, std::uint8_t* out,
-          Progress& done)
+void Walk(std::span<const std::uint8_t> stored, std::size_t end, std::size_t wanted, std::uint8_t* out, Progress& done)
 {
     for (; done.stored < end && done.delivered < wanted; ++done.stored) {
         if (IsInsertedZero(stored, done.stored)) continue;

@@ -9,6 +9,7 @@ using testfiles::Hex;
 
 TEST(CodePageForLocale, FollowsTheLanguageOfTheLocale)
 {
+    // clang-format off
     const std::pair<const char*, int> cases[] = {
         {"ja_JP.UTF-8", 932},  {"ja_JP.eucJP", 932},  {"ja", 932},           {"ko_KR.UTF-8", 949},
         {"zh_CN.UTF-8", 936},  {"zh_SG.GBK", 936},    {"zh_TW.UTF-8", 950},  {"zh_HK.UTF-8", 950},
@@ -18,6 +19,7 @@ TEST(CodePageForLocale, FollowsTheLanguageOfTheLocale)
         {"en_US.UTF-8", 1252}, {"de_DE@euro", 1252},  {"fr_FR", 1252},       {"C", 932},
         {"C.UTF-8", 932},      {"POSIX", 932},        {"", 932},
     };
+    // clang-format on
     for (const auto& [locale, codePage] : cases) EXPECT_EQ(CodePageForLocale(locale), codePage) << locale;
 }
 
@@ -34,6 +36,7 @@ TEST(BytesToText, ConvertsThroughTheGivenCodePage)
         int codePage;
         std::u16string text;
     };
+    // clang-format off
     const Case cases[] = {
         {"", 932, u""},
         {"41 42 00 43", 932, std::u16string(u"AB\0C", 4)},
@@ -53,6 +56,7 @@ TEST(BytesToText, ConvertsThroughTheGivenCodePage)
         {"a4 a4", 950, u"中"},
         {"f9 e1 e5", 1255, u"שבו"},          // a combining page must not hold back the last letter
     };
+    // clang-format on
     for (const auto& c : cases)
         EXPECT_EQ(BytesToText(Hex(c.bytes), c.codePage), c.text) << c.bytes << " in " << c.codePage;
 }
@@ -64,6 +68,7 @@ TEST(BytesToText, EveryLocaleCodePageReplacesABadSequenceAndKeepsItsNeighbours)
         const char* bytes;
         std::u16string text;
     };
+    // clang-format off
     const Case cases[] = {
         // glibc's CP949 reports this undefined pair only after consuming it.
         {949, "a2 e8", u"\uFFFD"},
@@ -76,6 +81,7 @@ TEST(BytesToText, EveryLocaleCodePageReplacesABadSequenceAndKeepsItsNeighbours)
         {1253, "aa 41", u"\uFFFD" u"A"},
         {874, "db 41", u"\uFFFD" u"A"},
     };
+    // clang-format on
     for (const auto& c : cases)
         EXPECT_EQ(BytesToText(Hex(c.bytes), c.codePage), c.text) << c.bytes << " in " << c.codePage;
 

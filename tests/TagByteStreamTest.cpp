@@ -18,6 +18,7 @@ TEST(ReadTagBytes, UndoesUnsynchronisationAsAsked)
         const char* delivered;
         std::int64_t advance;
     };
+    // clang-format off
     const Case cases[] = {
         {"41 42", 0, true, "", 0},
         {"ff 00 41", 2, true, "ff 41", 3},
@@ -30,6 +31,7 @@ TEST(ReadTagBytes, UndoesUnsynchronisationAsAsked)
         {"41", 3, true, "41 00 00", 3},          // past the end reads zeros
         {"41", 3, false, "41 00 00", 3},
     };
+    // clang-format on
     TempFolder folder;
     for (const auto& c : cases) {
         // Two bytes in front put the run away from position 1.

@@ -21,7 +21,7 @@ private slots:
         QTest::newRow("one slash") << QByteArray("file:/t/a.mp3") << QByteArray("/t/a.mp3");
         QTest::newRow("upper-case scheme") << QByteArray("FILE:///t/a.mp3") << QByteArray("/t/a.mp3");
         QTest::newRow("comment lines") << QByteArray("# from a file manager\r\nfile:///t/a.mp3\r\n")
-                                      << QByteArray("/t/a.mp3");
+                                       << QByteArray("/t/a.mp3");
         QTest::newRow("percent-encoded") << QByteArray("file:///t/%E9%9F%B3%20a.mp3") << QByteArray("/t/音 a.mp3");
         QTest::newRow("raw Shift-JIS") << QByteArray("file:///t/%83%65.mp3") << QByteArray("/t/\x83\x65.mp3");
         QTest::newRow("fragment") << QByteArray("file:///t/a.mp3#t=10") << QByteArray("/t/a.mp3");

@@ -25,7 +25,8 @@ class OpenFileTest : public WindowTest {
 private slots:
     void openID3v1ShowsTrackZeroDisabled()
     {
-        OpenFile(Write("v1.mp3", Bytes(100, 0x55) + Trailer("Title", "Artist", "Album", Ascii("1999"), Bytes(30, 'c'), 0)));
+        OpenFile(
+            Write("v1.mp3", Bytes(100, 0x55) + Trailer("Title", "Artist", "Album", Ascii("1999"), Bytes(30, 'c'), 0)));
         QCOMPARE(form->VersionCombo->currentText(), QStringLiteral("ID3v1"));
         QVERIFY(!form->ID3v1Frame->isHidden());
         QVERIFY(form->ID3v2Frame->isHidden());

@@ -80,7 +80,9 @@ private slots:
         }
         form->VersionCombo->setFocus();
         QAccessibleInterface* version = QAccessible::queryAccessibleInterface(form->VersionCombo);
-        const auto spokenText = [&] { return version->textInterface()->text(0, version->textInterface()->characterCount()); };
+        const auto spokenText = [&] {
+            return version->textInterface()->text(0, version->textInterface()->characterCount());
+        };
         QCOMPARE(spokenText(), QStringLiteral("タグなし"));
         QTest::keyClick(form->windowHandle(), Qt::Key_Up);
         QCOMPARE(form->VersionCombo->currentIndex(), 3);

@@ -38,7 +38,8 @@ private slots:
         QVERIFY(form->TrackText->isEnabled());  // filling the lists ran no panel rule
         QCOMPARE(form->GenreCombo->currentIndex(), -1);
         QVERIFY(form->FileNameText->text().isEmpty());
-        for (const QLineEdit* box : form->findChildren<QLineEdit*>()) QVERIFY2(box->text().isEmpty(), qPrintable(box->objectName()));
+        for (const QLineEdit* box : form->findChildren<QLineEdit*>())
+            QVERIFY2(box->text().isEmpty(), qPrintable(box->objectName()));
         QVERIFY(form->CommentText3->toPlainText().isEmpty());
         QVERIFY(form->OptionLatin->isChecked());
         QVERIFY(!form->OptionUnicode->isChecked());
@@ -96,8 +97,8 @@ private slots:
         };
         QCOMPARE(form->menuBar()->actions().size(), 2);
         QCOMPARE(form->File->title(), QStringLiteral("ファイル"));
-        QCOMPARE(captions(form->File), (QStringList{"開く...|Ctrl+O", "-|", "保存|Ctrl+S", "名前をつけて保存...|", "-|",
-                                                    "終了|Ctrl+Q"}));
+        QCOMPARE(captions(form->File),
+                 (QStringList{"開く...|Ctrl+O", "-|", "保存|Ctrl+S", "名前をつけて保存...|", "-|", "終了|Ctrl+Q"}));
         QCOMPARE(form->Edit->title(), QStringLiteral("編集"));
         QCOMPARE(captions(form->Edit), (QStringList{"切り取り|Ctrl+X", "コピー|Ctrl+C", "貼り付け|Ctrl+V"}));
         QCOMPARE(form->Line1->objectName(), QStringLiteral("Line1"));
@@ -115,12 +116,15 @@ private slots:
         }
         QCOMPARE(form->GenreCombo->count(), 126);
         for (int i = 0; i < 126; ++i) QCOMPARE(form->GenreCombo->itemData(i).toInt(), i);
+        // clang-format off
         const std::pair<int, const char16_t*> names[] = {
             {0, u"ブルース"},      {17, u"ロック"},         {29, u"ジャズ\uFF0Bファンク"}, {51, u"テクノ\uFF0Dインダストリアル"},
             {60, u"トップ\uFF14\uFF10"}, {62, u"ポップ\uFF0Fファンク"}, {69, u"ショートゥ\uFF0Dン"}, {85, u"\u3079ボブ"},
             {108, u"首相"},        {109, u"ポルノグル\uFF0Dヴ"}, {125, u"ダンスホール"},
         };
-        for (const auto& [position, name] : names) QCOMPARE(form->GenreCombo->itemText(position), QString::fromUtf16(name));
+        // clang-format on
+        for (const auto& [position, name] : names)
+            QCOMPARE(form->GenreCombo->itemText(position), QString::fromUtf16(name));
         QCOMPARE(form->GenreCombo->itemText(46).size(), 13);
         QVERIFY(!form->GenreCombo->isEditable());
         QVERIFY(!form->VersionCombo->isEditable());
@@ -152,15 +156,19 @@ private slots:
 
     void everyControlHasItsName()
     {
-        const char* names[] = {"Label9", "FileNameText", "Label1", "VersionCombo", "ID3v1Frame", "ID3v2Frame",
-                               "Label3", "TitleText", "Label2", "ArtistText", "Label4", "AlbumText", "Label6",
-                               "TrackText", "Label5", "YearText", "Label7", "CommentText", "Label8", "GenreCombo",
-                               "Label10", "SeriesText", "Label11", "TitleText2", "Label12", "SubtitleText", "Label13",
-                               "PerformerText", "Label14", "BandText", "Label15", "Conductortext", "Label16",
-                               "RemixText", "Label17", "AlbumText2", "Label18", "TrackText2", "Line3", "TrackText3",
-                               "Label21", "YearText2", "Label19", "GenreText", "Label20", "CommentText2",
-                               "CommentText3", "EncodingFrame", "OptionLatin", "OptionUnicode", "CompressCheck",
-                               "UnsynchronisationCheck"};
+        const char* names[] = {"Label9",      "FileNameText",  "Label1",        "VersionCombo",
+                               "ID3v1Frame",  "ID3v2Frame",    "Label3",        "TitleText",
+                               "Label2",      "ArtistText",    "Label4",        "AlbumText",
+                               "Label6",      "TrackText",     "Label5",        "YearText",
+                               "Label7",      "CommentText",   "Label8",        "GenreCombo",
+                               "Label10",     "SeriesText",    "Label11",       "TitleText2",
+                               "Label12",     "SubtitleText",  "Label13",       "PerformerText",
+                               "Label14",     "BandText",      "Label15",       "Conductortext",
+                               "Label16",     "RemixText",     "Label17",       "AlbumText2",
+                               "Label18",     "TrackText2",    "Line3",         "TrackText3",
+                               "Label21",     "YearText2",     "Label19",       "GenreText",
+                               "Label20",     "CommentText2",  "CommentText3",  "EncodingFrame",
+                               "OptionLatin", "OptionUnicode", "CompressCheck", "UnsynchronisationCheck"};
         for (const char* name : names) QVERIFY2(form->findChild<QWidget*>(QString::fromLatin1(name)) != nullptr, name);
     }
 
@@ -215,6 +223,7 @@ private slots:
     {
         QTest::addColumn<int>("position");
         QTest::addColumn<QStringList>("order");
+        // clang-format off
         QTest::newRow("ID3v1.1") << 1
                                  << QStringList{"VersionCombo", "ArtistText",  "TitleText",  "AlbumText",
                                                 "YearText",     "TrackText",   "CommentText", "GenreCombo",
@@ -228,6 +237,7 @@ private slots:
                                                 "Conductortext", "RemixText",    "AlbumText2",    "TrackText2",
                                                 "TrackText3",    "GenreText",    "CommentText3",  "CommentText2",
                                                 "YearText2",     "UnsynchronisationCheck", "VersionCombo"};
+        // clang-format on
     }
 
     void focusOrder()

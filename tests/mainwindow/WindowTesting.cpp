@@ -6,10 +6,10 @@
 #include <QAbstractButton>
 #include <QAbstractItemView>
 #include <QAccessible>
-#include <QComboBox>
-#include <QGroupBox>
 #include <QApplication>
+#include <QComboBox>
 #include <QFileDialog>
+#include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -79,11 +79,15 @@ void AnswerFileDialog(const QString& name, bool* typed)
 
 QStringList Snapshot(const MainForm& form)
 {
-    QStringList state{form.FileNameText->text(), QString::number(form.VersionCombo->currentIndex()),
-                      QString::number(form.GenreCombo->currentIndex()), form.CommentText3->toPlainText(),
-                      QString::number(form.ID3v1Frame->isHidden()), QString::number(form.ID3v2Frame->isHidden()),
+    QStringList state{form.FileNameText->text(),
+                      QString::number(form.VersionCombo->currentIndex()),
+                      QString::number(form.GenreCombo->currentIndex()),
+                      form.CommentText3->toPlainText(),
+                      QString::number(form.ID3v1Frame->isHidden()),
+                      QString::number(form.ID3v2Frame->isHidden()),
                       QString::number(form.TrackText->isEnabled())};
-    for (const QLineEdit* box : form.centralWidget()->findChildren<QLineEdit*>()) state << box->objectName() + '=' + box->text();
+    for (const QLineEdit* box : form.centralWidget()->findChildren<QLineEdit*>())
+        state << box->objectName() + '=' + box->text();
     return state;
 }
 
