@@ -53,8 +53,13 @@ std::string IconvName(int codePage)
     return "CP" + std::to_string(codePage);
 }
 
-// Lead bytes of the double-byte code pages are never followed by a trail
-// byte below 0x40, so such a byte stands on its own after an invalid lead.
+// Only these have lead bytes; none of them holds anything back between
+// characters, so asking the converter about a lone byte never disturbs a
+// conversion under way.
+constexpr std::array doubleByteCodePages{932, 936, 949, 950};
+
+// Lead bytes are never followed by a trail byte below 0x40, so such a byte
+// stands on its own after a lead.
 constexpr std::uint8_t lowestTrailByte = 0x40;
 
 constexpr std::size_t failed = static_cast<std::size_t>(-1);
@@ -67,12 +72,16 @@ struct Output {
 
 }  // namespace
 
+// A bad sequence is one character of the code page that iconv does not
+// convert: a byte, or a lead byte and a trail byte. Each becomes one
+// U+FFFD; the good stretches between them convert as iconv converts them.
 class Converter {
 public:
     explicit Converter(int codePage)
         : descriptor_(::iconv_open(std::endian::native == std::endian::little ? "UTF-16LE" : "UTF-16BE",
                                    IconvName(codePage).c_str())),
-          holdsBack_(codePage == 1255 || codePage == 1258)
+          holdsBack_(codePage == 1255 || codePage == 1258),
+          doubleByte_(std::ranges::find(doubleByteCodePages, codePage) != doubleByteCodePages.end())
     {
         if (descriptor_ == reinterpret_cast<iconv_t>(-1))
             throw std::invalid_argument("code page " + std::to_string(codePage) + " is not available");
@@ -83,55 +92,74 @@ public:
 
     std::u16string Convert(std::span<const std::uint8_t> bytes)
     {
-        // Every code page here gives at most one unit per byte, save a few
-        // pairs outside the BMP; E2BIG below grows the room if needed.
-        Output text{std::u16string(bytes.size() + 2, u'\0')};
-        const auto* in = bytes.data();
-        std::size_t inLeft = bytes.size();
-        while (inLeft > 0) {
-            const auto* stepStart = in;
-            const int error = Step(&in, &inLeft, text);
-            if (error == 0 || error == E2BIG) continue;
-            // EILSEQ (undefined) or EINVAL (cut off at the end of the run).
-            Flush(text);
-            const bool stillAhead = in == stepStart || FailsAtOnce(in, inLeft, error);
-            const std::size_t skip = stillAhead ? BadSequenceLength(in, inLeft, error) : 0;
-            Append(text, u'\uFFFD');
-            in += skip;
-            inLeft -= skip;
+        // Every code page here gives at most one unit per byte, and so does
+        // a replacement; the room grows should that ever change.
+        Output text{std::u16string(bytes.size(), u'\0')};
+        // iconv takes its input as non-const but only reads it.
+        char* in = const_cast<char*>(reinterpret_cast<const char*>(bytes.data()));
+        char* const end = in + bytes.size();
+        while (in != end) {
+            char* const start = in;
+            const std::size_t startUsed = text.used;
+            if (Step(in, end, text) == 0) break;
+            // glibc's converters stop on a bad sequence, or behind it (CP949
+            // after some undefined pairs), so only the characters before the
+            // last one up to the stop are known to be good: convert those
+            // again at once, then one at a time up to the bad sequence.
+            Reset();
+            char* const last = LastCharacterStart(start, in, end);
+            in = start;
+            text.used = startUsed;
+            Step(in, last, text);
+            while (in != end && ConvertCharacter(in, end, text)) {}
         }
-        // Combining code pages hold back their last character; the others
-        // end every run with nothing held and need no flush.
         if (holdsBack_) Flush(text);
         text.units.resize(text.used);
         return std::move(text.units);
     }
 
 private:
-    // One iconv call into the free room: 0 when it went through, else the
-    // error; on E2BIG the room has been grown for the next call. Null input
-    // flushes.
-    int Step(const std::uint8_t** in, std::size_t* inLeft, Output& text)
+    // Converts from `in` up to `end` into the free room, growing it as
+    // needed: 0 when all of it went through, else EILSEQ or EINVAL, with
+    // `in` where iconv stopped.
+    int Step(char*& in, char* end, Output& text)
     {
-        char* out = reinterpret_cast<char*>(text.units.data() + text.used);
-        std::size_t outLeft = (text.units.size() - text.used) * sizeof(char16_t);
-        const std::size_t result = ::iconv(descriptor_, reinterpret_cast<char**>(const_cast<std::uint8_t**>(in)),
-                                           inLeft, &out, &outLeft);
-        const int error = errno;
-        text.used = text.units.size() - outLeft / sizeof(char16_t);
-        if (result != failed) return 0;
-        if (error == E2BIG) text.units.resize(text.units.size() * 2);
-        return error;
+        std::size_t inLeft = static_cast<std::size_t>(end - in);
+        return Iconv(&in, &inLeft, text);
     }
 
-    // Writes out what a combining code page holds back and resets the state.
-    void Flush(Output& text)
+    // Converts the character at `in` and moves past it; a bad one becomes
+    // U+FFFD, after the letter a combining code page holds, and gives false.
+    bool ConvertCharacter(char*& in, char* end, Output& text)
     {
-        while (Step(nullptr, nullptr, text) == E2BIG) {}
-        Reset();
+        char* const next = in + CharacterLength(in, end);
+        const bool good = Step(in, next, text) == 0;
+        in = next;
+        if (good) return true;
+        Flush(text);
+        Append(text, u'\uFFFD');
+        return false;
     }
+
+    // Writes out what a combining code page holds back; this also returns
+    // the conversion to its initial state.
+    void Flush(Output& text) { Iconv(nullptr, nullptr, text); }
 
     void Reset() { ::iconv(descriptor_, nullptr, nullptr, nullptr, nullptr); }
+
+    int Iconv(char** in, std::size_t* inLeft, Output& text)
+    {
+        for (;;) {
+            char* out = reinterpret_cast<char*>(text.units.data() + text.used);
+            std::size_t outLeft = (text.units.size() - text.used) * sizeof(char16_t);
+            const std::size_t result = ::iconv(descriptor_, in, inLeft, &out, &outLeft);
+            const int error = errno;
+            text.used = text.units.size() - outLeft / sizeof(char16_t);
+            if (result != failed) return 0;
+            if (error != E2BIG) return error;
+            text.units.resize(text.units.size() * 2 + 2);
+        }
+    }
 
     static void Append(Output& text, char16_t unit)
     {
@@ -139,37 +167,47 @@ private:
         text.units[text.used++] = unit;
     }
 
-    // Whether converting from `at` fails on its first bytes with `error`.
-    // glibc's converters differ in where they leave the input after a bad
-    // sequence: most stop on it, CP949 stops behind it. Asking again from
-    // there tells which, so nothing good is skipped and nothing is read
-    // past the run.
-    bool FailsAtOnce(const std::uint8_t* at, std::size_t left, int error)
+    // The start of the character that ends at `stop` or reaches past it,
+    // walking from `start`, a character's start; `start` if `stop` is.
+    char* LastCharacterStart(char* start, const char* stop, const char* end)
     {
-        if (left == 0) return false;
-        char* in = const_cast<char*>(reinterpret_cast<const char*>(at));
-        char16_t units[2];
-        char* out = reinterpret_cast<char*>(units);
-        std::size_t outLeft = sizeof units;
-        const bool fails = ::iconv(descriptor_, &in, &left, &out, &outLeft) == failed && errno == error
-                           && in == reinterpret_cast<const char*>(at);
-        Reset();
-        return fails;
+        for (char* at = start;;) {
+            char* const next = at + CharacterLength(at, end);
+            if (next >= stop) return at;
+            at = next;
+        }
     }
 
-    // The bytes of a bad sequence at `at`, never more than are left: an
-    // undefined pair of lead and trail byte is one character, else one byte.
-    std::size_t BadSequenceLength(const std::uint8_t* at, std::size_t left, int error)
+    // A lead byte and the trail byte behind it are one character, good or
+    // bad; every other byte is one on its own.
+    std::size_t CharacterLength(const char* at, const char* end)
     {
-        if (error == EILSEQ && left >= 2 && at[1] >= lowestTrailByte && IsLeadByte(at[0])) return 2;
-        return std::min<std::size_t>(left, 1);
+        const bool pair = end - at >= 2 && static_cast<std::uint8_t>(at[1]) >= lowestTrailByte
+                          && IsLeadByte(static_cast<std::uint8_t>(at[0]));
+        return pair ? 2 : 1;
     }
 
-    // A lead byte alone is an incomplete sequence to iconv.
-    bool IsLeadByte(std::uint8_t byte) { return FailsAtOnce(&byte, 1, EINVAL); }
+    // A lead byte alone is an incomplete sequence to iconv; each byte value
+    // is asked about once.
+    bool IsLeadByte(std::uint8_t byte)
+    {
+        if (!doubleByte_ || byte < 0x80) return false;
+        Lead& lead = leadBytes_[byte - 0x80];
+        if (lead == Lead::unknown) {
+            char* in = reinterpret_cast<char*>(&byte);
+            std::size_t inLeft = 1;
+            Output scratch{std::u16string(1, u'\0')};
+            lead = Iconv(&in, &inLeft, scratch) == EINVAL ? Lead::yes : Lead::no;
+            Reset();
+        }
+        return lead == Lead::yes;
+    }
 
     iconv_t descriptor_;
     bool holdsBack_;  // 1255 and 1258 combine letters with the marks that follow
+    bool doubleByte_;
+    enum class Lead : std::uint8_t { unknown, no, yes };
+    std::array<Lead, 0x80> leadBytes_{};  // for the bytes 0x80 to 0xFF
 };
 
 int CodePageForLocale(std::string_view localeName)
