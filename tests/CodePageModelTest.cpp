@@ -54,7 +54,7 @@ Conversion Fresh(int codePage, std::span<const std::uint8_t> bytes)
 
 // One piece of a run: a good character or a bad sequence.
 struct Piece {
-    Bytes bytes;
+    std::span<const std::uint8_t> bytes;  // in the pieces a code page offers
     bool good;
 };
 
