@@ -53,11 +53,6 @@ std::string IconvName(int codePage)
     return "CP" + std::to_string(codePage);
 }
 
-// Only these have lead bytes; none of them holds anything back between
-// characters, so asking the converter about a lone byte never disturbs a
-// conversion under way.
-constexpr std::array doubleByteCodePages{932, 936, 949, 950};
-
 // Lead bytes are never followed by a trail byte below 0x40, so such a byte
 // stands on its own after a lead.
 constexpr std::uint8_t lowestTrailByte = 0x40;
@@ -80,8 +75,7 @@ public:
     explicit Converter(int codePage)
         : descriptor_(::iconv_open(std::endian::native == std::endian::little ? "UTF-16LE" : "UTF-16BE",
                                    IconvName(codePage).c_str())),
-          holdsBack_(codePage == 1255 || codePage == 1258),
-          doubleByte_(std::ranges::find(doubleByteCodePages, codePage) != doubleByteCodePages.end())
+          holdsBack_(codePage == 1255 || codePage == 1258)
     {
         if (descriptor_ == reinterpret_cast<iconv_t>(-1))
             throw std::invalid_argument("code page " + std::to_string(codePage) + " is not available");
@@ -100,18 +94,14 @@ public:
         char* const end = in + bytes.size();
         while (in != end) {
             char* const start = in;
-            const std::size_t startUsed = text.used;
             if (Step(in, end, text) == 0) break;
-            // glibc's converters stop on a bad sequence, or behind it (CP949
-            // after some undefined pairs), so only the characters before the
-            // last one up to the stop are known to be good: convert those
-            // again at once, then one at a time up to the bad sequence.
-            Reset();
+            // iconv stops on the bad sequence or, in glibc's CP949 after some
+            // undefined pairs, behind it: the character up to the stop tells
+            // which. A letter a combining code page holds comes first.
+            Flush(text);
             char* const last = LastCharacterStart(start, in, end);
-            in = start;
-            text.used = startUsed;
-            Step(in, last, text);
-            while (in != end && ConvertCharacter(in, end, text)) {}
+            if (last == in || Probe(last, in) == 0) in += CharacterLength(in, end);
+            Append(text, u'\uFFFD');
         }
         if (holdsBack_) Flush(text);
         text.units.resize(text.used);
@@ -122,30 +112,15 @@ private:
     // Converts from `in` up to `end` into the free room, growing it as
     // needed: 0 when all of it went through, else EILSEQ or EINVAL, with
     // `in` where iconv stopped.
-    int Step(char*& in, char* end, Output& text)
+    int Step(char*& in, const char* end, Output& text)
     {
         std::size_t inLeft = static_cast<std::size_t>(end - in);
         return Iconv(&in, &inLeft, text);
     }
 
-    // Converts the character at `in` and moves past it; a bad one becomes
-    // U+FFFD, after the letter a combining code page holds, and gives false.
-    bool ConvertCharacter(char*& in, char* end, Output& text)
-    {
-        char* const next = in + CharacterLength(in, end);
-        const bool good = Step(in, next, text) == 0;
-        in = next;
-        if (good) return true;
-        Flush(text);
-        Append(text, u'\uFFFD');
-        return false;
-    }
-
     // Writes out what a combining code page holds back; this also returns
     // the conversion to its initial state.
     void Flush(Output& text) { Iconv(nullptr, nullptr, text); }
-
-    void Reset() { ::iconv(descriptor_, nullptr, nullptr, nullptr, nullptr); }
 
     int Iconv(char** in, std::size_t* inLeft, Output& text)
     {
@@ -167,6 +142,18 @@ private:
         text.units[text.used++] = unit;
     }
 
+    // What iconv makes of the bytes from `first` to `last` on their own: 0
+    // when they convert, else the error. Asked in the initial state, which
+    // it leaves as it was.
+    int Probe(const char* first, const char* last)
+    {
+        Output scratch{std::u16string(2, u'\0')};
+        char* in = const_cast<char*>(first);
+        const int error = Step(in, last, scratch);
+        ::iconv(descriptor_, nullptr, nullptr, nullptr, nullptr);
+        return error;
+    }
+
     // The start of the character that ends at `stop` or reaches past it,
     // walking from `start`, a character's start; `start` if `stop` is.
     char* LastCharacterStart(char* start, const char* stop, const char* end)
@@ -183,29 +170,22 @@ private:
     std::size_t CharacterLength(const char* at, const char* end)
     {
         const bool pair = end - at >= 2 && static_cast<std::uint8_t>(at[1]) >= lowestTrailByte
-                          && IsLeadByte(static_cast<std::uint8_t>(at[0]));
+                          && IsLeadByte(at[0]);
         return pair ? 2 : 1;
     }
 
     // A lead byte alone is an incomplete sequence to iconv; each byte value
     // is asked about once.
-    bool IsLeadByte(std::uint8_t byte)
+    bool IsLeadByte(const char& byte)
     {
-        if (!doubleByte_ || byte < 0x80) return false;
-        Lead& lead = leadBytes_[byte - 0x80];
-        if (lead == Lead::unknown) {
-            char* in = reinterpret_cast<char*>(&byte);
-            std::size_t inLeft = 1;
-            Output scratch{std::u16string(1, u'\0')};
-            lead = Iconv(&in, &inLeft, scratch) == EINVAL ? Lead::yes : Lead::no;
-            Reset();
-        }
+        if (static_cast<std::uint8_t>(byte) < 0x80) return false;
+        Lead& lead = leadBytes_[static_cast<std::uint8_t>(byte) - 0x80];
+        if (lead == Lead::unknown) lead = Probe(&byte, &byte + 1) == EINVAL ? Lead::yes : Lead::no;
         return lead == Lead::yes;
     }
 
     iconv_t descriptor_;
     bool holdsBack_;  // 1255 and 1258 combine letters with the marks that follow
-    bool doubleByte_;
     enum class Lead : std::uint8_t { unknown, no, yes };
     std::array<Lead, 0x80> leadBytes_{};  // for the bytes 0x80 to 0xFF
 };
