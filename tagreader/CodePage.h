@@ -27,7 +27,7 @@ class Converter;
 // opening a conversion costs more than converting a field, so it is opened
 // once, on the first run that is not ASCII. A byte or pair the code page
 // does not define, and a lead byte cut off by the end of the run, become
-// U+FFFD; the rest converts normally.
+// one U+FFFD each; the rest converts as iconv converts it.
 class CodePageConverter {
 public:
     static constexpr int systemCodePage = 0;

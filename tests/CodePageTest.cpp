@@ -73,6 +73,10 @@ TEST(BytesToText, EveryLocaleCodePageReplacesABadSequenceAndKeepsItsNeighbours)
         // glibc's CP949 reports this undefined pair only after consuming it.
         {949, "a2 e8", u"\uFFFD"},
         {949, "a2 e8 41 42", u"\uFFFD" u"AB"},
+        {949, "a2 e8 80", u"\uFFFD\uFFFD"},  // ... and must not hide a bad byte behind it
+        {949, "80 a2 e8", u"\uFFFD\uFFFD"},
+        {949, "41 a2 e8 ff 42", u"A\uFFFD\uFFFD" u"B"},
+        {949, "a2 e8 a2 e8 c9 b0 a1", u"\uFFFD\uFFFD\uFFFD가"},
         {949, "41 b0", u"A\uFFFD"},  // a lone lead byte at the end
         {932, "41 82", u"A\uFFFD"},
         {936, "41 81", u"A\uFFFD"},
@@ -80,6 +84,12 @@ TEST(BytesToText, EveryLocaleCodePageReplacesABadSequenceAndKeepsItsNeighbours)
         {1252, "81 41", u"\uFFFD" u"A"},  // undefined single bytes
         {1253, "aa 41", u"\uFFFD" u"A"},
         {874, "db 41", u"\uFFFD" u"A"},
+        // A combining page gives out the letter it holds before the replacement.
+        {1255, "f9 ff", u"ש\uFFFD"},
+        {1255, "f9 d1 ff e1", u"\uFB2A\uFFFDב"},  // shin and shin dot combine
+        {1258, "41 81", u"A\uFFFD"},
+        {1258, "41 cc 81 42", u"À\uFFFD" u"B"},     // A and the combining grave combine
+        {1258, "41 81 cc", u"A\uFFFD\u0300"},
     };
     // clang-format on
     for (const auto& c : cases)
