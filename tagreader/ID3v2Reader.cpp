@@ -107,14 +107,15 @@ std::int32_t ShortNumber(std::span<const std::uint8_t> frameData)
     const auto rest = frameData.subspan(1);
     const auto text = rest.first(static_cast<std::size_t>(std::ranges::find(rest, 0) - rest.begin()));
     if (!std::ranges::all_of(text, [](std::uint8_t b) { return b < 0x80; })) return -1;
+    constexpr std::size_t mostDigits = 4;  // 9999 fits
     std::int32_t value = 0;
     std::size_t digits = 0;
-    for (; digits < text.size() && text[digits] >= '0' && text[digits] <= '9'; ++digits)
+    for (; digits < text.size() && digits <= mostDigits && text[digits] >= '0' && text[digits] <= '9'; ++digits)
         value = value * 10 + (text[digits] - '0');
     // A point, an exponent or white space (which TextToInteger drops) could
     // carry the number on.
     constexpr std::string_view carriesOn = ".Ee \t\n";
-    if (digits == 0 || digits > 4) return -1;
+    if (digits == 0 || digits > mostDigits) return -1;
     if (digits < text.size() && carriesOn.find(static_cast<char>(text[digits])) != std::string_view::npos) return -1;
     return value;
 }
