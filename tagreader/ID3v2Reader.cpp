@@ -99,24 +99,24 @@ std::int64_t ShortestBody(FrameKind kind)
 
 // A year or track number stored as one to four plain digits in the code
 // page, ended by the body, a zero or an ASCII character that ends the
-// number for TextToInteger too: what TextToInteger makes of its text, read
-// without converting it. Anything else gives -1.
+// number for TextToInteger too, with only ASCII up to the zero: what
+// TextToInteger makes of its text, read without converting it (the code
+// page is not even opened). Anything else gives -1.
 std::int32_t ShortNumber(std::span<const std::uint8_t> frameData)
 {
-    if (frameData.empty() || frameData[0] != 0) return -1;
-    const auto rest = frameData.subspan(1);
-    const auto text = rest.first(static_cast<std::size_t>(std::ranges::find(rest, 0) - rest.begin()));
-    if (!std::ranges::all_of(text, [](std::uint8_t b) { return b < 0x80; })) return -1;
     constexpr std::size_t mostDigits = 4;  // 9999 fits
-    std::int32_t value = 0;
-    std::size_t digits = 0;
-    for (; digits < text.size() && digits <= mostDigits && text[digits] >= '0' && text[digits] <= '9'; ++digits)
-        value = value * 10 + (text[digits] - '0');
+    const auto isDigit = [](std::uint8_t b) { return b >= '0' && b <= '9'; };
     // A point, an exponent or white space (which TextToInteger drops) could
     // carry the number on.
-    constexpr std::string_view carriesOn = ".Ee \t\n";
-    if (digits == 0 || digits > mostDigits) return -1;
-    if (digits < text.size() && carriesOn.find(static_cast<char>(text[digits])) != std::string_view::npos) return -1;
+    const auto carriesOn = [](std::uint8_t b) { return b == '.' || b == 'E' || b == 'e' || b == ' ' || b == '\t' || b == '\n'; };
+    if (frameData.empty() || frameData[0] != 0) return -1;
+    std::int32_t value = 0;
+    std::size_t at = 1;
+    for (; at < frameData.size() && at <= mostDigits + 1 && isDigit(frameData[at]); ++at)
+        value = value * 10 + (frameData[at] - '0');
+    if (at == 1 || at > mostDigits + 1 || (at < frameData.size() && carriesOn(frameData[at]))) return -1;
+    for (; at < frameData.size() && frameData[at] != 0; ++at)
+        if (frameData[at] >= 0x80) return -1;
     return value;
 }
 
