@@ -11,7 +11,12 @@ JOBS="$(nproc)"
 BUILD_PACKAGES=(g++ cmake ninja-build pkg-config)
 GUI_PACKAGES=(qt6-base-dev qt6-translations-l10n libgl-dev librsvg2-bin fontconfig fonts-ipafont-gothic
               fonts-noto-cjk fonts-noto-color-emoji)
-PACKAGE_PACKAGES=(dpkg-dev file lintian appstream desktop-file-utils openbox x11-utils x11-xkb-utils xdotool xvfb xauth)
+PACKAGE_PACKAGES=(dpkg-dev file lintian appstream desktop-file-utils openbox x11-utils x11-xkb-utils xdotool xvfb xauth
+                  dbus-daemon dbus-bin qt6-gtk-platformtheme qt6-xdgdesktopportal-platformtheme xdg-desktop-portal
+                  xdg-desktop-portal-gtk)
+# Plasma 6's platform theme, for the same session on it; only releases from
+# Debian 13 on have it.
+KDE_PACKAGES=(plasma-integration kio6 breeze frameworkintegration6)
 TEST_PACKAGES=(googletest libgtest-dev clang libclang-rt-dev locales clang-format)
 BENCH_PACKAGES=(libbenchmark-dev)
 
