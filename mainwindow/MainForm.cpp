@@ -3,6 +3,7 @@
 #include "FileNameLabel.h"
 #include "Lists.h"
 #include "SpokenComboBox.h"
+#include "SpokenTextBox.h"
 
 #include <tagreader/ID3Module.h>
 
@@ -84,6 +85,7 @@ MainForm::MainForm(std::unique_ptr<FileDialog> dialog)
     setWindowIcon(OwnIcon());
     UseFormFont();
     SpokenComboBox::InstallForAllLists();  // before the lists exist
+    SpokenTextBox::InstallForAllBoxes();
     setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint
                    | Qt::WindowCloseButtonHint);
     CreateControls();

@@ -3,6 +3,7 @@
 #include "FileNameLabel.h"
 #include "Lists.h"
 #include "MainForm.h"
+#include "MenuKey.h"
 #include "SlashLine.h"
 
 #include <QAction>
@@ -15,7 +16,6 @@
 #include <QMenuBar>
 #include <QPlainTextEdit>
 #include <QRadioButton>
-#include <QShortcut>
 #include <QStyle>
 
 #include <algorithm>
@@ -53,6 +53,9 @@ QLabel* MakeTwoLineLabel(QWidget* parent, const char* name, const char16_t* capt
 QLineEdit* MakeTextBox(QWidget* parent, const char* name, QRect geometry, int maxLength = 0)
 {
     auto* box = Place(new QLineEdit(parent), name, geometry);
+    // Settles the caret: its first move, at the first Tab into the box,
+    // would reach a screen reader before the focus does and silence it.
+    box->setText(QString());
     if (maxLength > 0) box->setMaxLength(maxLength);
     return box;
 }
@@ -212,9 +215,7 @@ void MainForm::CreateMenus()
     Cut = addItem(Edit, "Cut", QStringLiteral("切り取り"), QKeySequence(Qt::CTRL | Qt::Key_X));
     Copy = addItem(Edit, "Copy", QStringLiteral("コピー"), QKeySequence(Qt::CTRL | Qt::Key_C));
     Paste = addItem(Edit, "Paste", QStringLiteral("貼り付け"), QKeySequence(Qt::CTRL | Qt::Key_V));
-    // F10 opens the first menu, as it does in the desktop's other programs.
-    auto* menuKey = new QShortcut(QKeySequence(Qt::Key_F10), this);
-    connect(menuKey, &QShortcut::activated, this, [this] { menuBar()->setActiveAction(File->menuAction()); });
+    OpenFirstMenuWithF10(this);
 }
 
 void MainForm::NameForAssistiveTechnology()
@@ -232,8 +233,8 @@ void MainForm::NameForAssistiveTechnology()
     CommentText2->setAccessibleName(QStringLiteral("コメントの説明"));
     CommentText3->setAccessibleName(Label20->text());
     TrackText3->setAccessibleName(QStringLiteral("トラック数"));
-    // Spoken by what it is; the path is its text and description.
-    FileNameText->setAccessibleName(Label9->text());
+    // The file label is spoken by its text, the path, as flat review and
+    // Where Am I read a label's name; Label9 beside it says what it is.
 }
 
 void MainForm::SetFocusOrder()

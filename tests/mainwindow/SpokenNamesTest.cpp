@@ -39,7 +39,7 @@ private slots:
             {form->CommentText3, QStringLiteral("コメント"), QAccessible::EditableText},
             {form->OptionLatin, QStringLiteral("Latin1(ISO8859-1)"), QAccessible::RadioButton},
             {form->CompressCheck, QStringLiteral("フレームの圧縮"), QAccessible::CheckBox},
-            {form->FileNameText, QStringLiteral("ファイル"), QAccessible::StaticText},
+            {form->FileNameText, QString(), QAccessible::StaticText},  // no file yet
         };
         // A label tied to a box is spoken in place of the box's own name.
         for (QWidget* box : {static_cast<QWidget*>(form->CommentText2), static_cast<QWidget*>(form->CommentText3)})
@@ -59,10 +59,10 @@ private slots:
             const QString name = SpokenName(control);
             QVERIFY2(!name.isEmpty() && name == name.simplified(), qPrintable(control->objectName() + ": " + name));
         }
-        // The opened file's path is the file label's text, spoken after its name.
+        // The opened file's path is the file label's text, and spoken as it.
         const QString path = Fixture("mutagen-v1.mp3");
         OpenFile(path);
-        QCOMPARE(SpokenName(form->FileNameText), QStringLiteral("ファイル"));
+        QCOMPARE(SpokenName(form->FileNameText), path);
         QCOMPARE(QAccessible::queryAccessibleInterface(form->FileNameText)->text(QAccessible::Description), path);
     }
 
