@@ -58,6 +58,8 @@ FormStyle::FormStyle(const QString& key)
 int FormStyle::pixelMetric(PixelMetric metric, const QStyleOption* option, const QWidget* widget) const
 {
     const int natural = QProxyStyle::pixelMetric(metric, option, widget);
+    // Room for an edge, which the box's contents would cover otherwise.
+    if (metric == PM_DefaultFrameWidth && qobject_cast<const QAbstractScrollArea*>(widget)) return std::max(natural, 1);
     if (!IsIndicatorMetric(metric) || !widget || drawingNaturalSize_) return natural;
     // A pixel clear above and below, so that controls placed closer than
     // their height apart never touch.

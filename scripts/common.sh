@@ -11,7 +11,7 @@ BUILD_PACKAGES=(g++ cmake ninja-build pkg-config)
 GUI_PACKAGES=(qt6-base-dev qt6-translations-l10n libgl-dev librsvg2-bin fonts-ipafont-gothic fonts-noto-cjk
               fonts-noto-color-emoji)
 PACKAGE_PACKAGES=(dpkg-dev file lintian appstream desktop-file-utils openbox x11-utils x11-xkb-utils xdotool xvfb xauth)
-TEST_PACKAGES=(googletest libgtest-dev clang libclang-rt-14-dev locales)
+TEST_PACKAGES=(googletest libgtest-dev clang libclang-rt-14-dev locales adwaita-qt6)
 BENCH_PACKAGES=(libbenchmark-dev)
 
 ensure_packages() {

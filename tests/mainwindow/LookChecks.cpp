@@ -101,15 +101,25 @@ Ink InkOf(MainForm& form, QWidget* control)
         }
     }
     const QPoint origin = ClientRect(form, control).topLeft() - QPoint(margin, margin);
+    // Some styles fill a panel; what it holds sits on that fill, and only
+    // its frame and caption are its own drawing.
+    const QRgb fill = qobject_cast<QGroupBox*>(control) ? image.pixel(image.rect().center()) : qRgba(0, 0, 0, 0);
+    const auto isInk = [&](int x, int y) {
+        const QRgb pixel = image.pixel(x, y);
+        const auto differs = [](int a, int b) { return std::abs(a - b) > 16; };
+        return qAlpha(pixel) >= inkAlpha
+               && (differs(qRed(pixel), qRed(fill)) || differs(qGreen(pixel), qGreen(fill))
+                   || differs(qBlue(pixel), qBlue(fill)) || differs(qAlpha(pixel), qAlpha(fill)));
+    };
     QRect box;
     for (int y = 0; y < image.height(); ++y)
         for (int x = 0; x < image.width(); ++x)
-            if (qAlpha(image.pixel(x, y)) >= inkAlpha) box |= QRect(x, y, 1, 1);
+            if (isInk(x, y)) box |= QRect(x, y, 1, 1);
     QImage mask(box.size().expandedTo(QSize(1, 1)), QImage::Format_ARGB32);
     mask.fill(Qt::transparent);
     for (int y = 0; y < box.height(); ++y)
         for (int x = 0; x < box.width(); ++x)
-            if (qAlpha(image.pixel(box.x() + x, box.y() + y)) >= inkAlpha) mask.setPixel(x, y, 0xff000000);
+            if (isInk(box.x() + x, box.y() + y)) mask.setPixel(x, y, 0xff000000);
     return {control, box.translated(origin), mask, origin};
 }
 
