@@ -257,6 +257,24 @@ QStringList WholeAndApart(MainForm& form)
                 problems << QStringLiteral("%1: the style places its indicator at %2, outside the control %3")
                                 .arg(Name(control), QDebug::toString(indicator), QDebug::toString(button->rect()));
         }
+        // A box cuts its text to the room that the style leaves inside it.
+        if (auto* box = qobject_cast<QLineEdit*>(control)) {
+            QStyleOptionFrame option;
+            option.initFrom(box);
+            option.lineWidth = box->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &option, box);
+            const QRect room = box->style()->subElementRect(QStyle::SE_LineEditContents, &option, box);
+            // Its line is centred in that room, as the box does.
+            const QFontMetrics metrics = box->fontMetrics();
+            const int baseline = room.y() + (room.height() - metrics.height() + 1) / 2 + metrics.ascent();
+            const QRect ink = metrics.tightBoundingRect(box->text()).translated(0, baseline);
+            if (ink.top() < room.top() || ink.bottom() > room.bottom())
+                problems << QStringLiteral("%1: its text reaches rows %2 to %3, cut to %4 to %5")
+                                .arg(Name(control))
+                                .arg(ink.top())
+                                .arg(ink.bottom())
+                                .arg(room.top())
+                                .arg(room.bottom());
+        }
         // Siblings made later are drawn over it.
         const QObjectList& siblings = control->parentWidget()->children();
         for (qsizetype above = siblings.indexOf(control) + 1; above < siblings.size(); ++above)
@@ -270,6 +288,12 @@ QStringList WholeAndApart(MainForm& form)
             if (Touch(inks[i], inks[j]))
                 problems << QStringLiteral("%1 and %2 touch").arg(Name(inks[i].control), Name(inks[j].control));
     return problems;
+}
+
+bool NoneFound(const QStringList& problems)
+{
+    for (const QString& problem : problems) qWarning("%s", qPrintable(problem));
+    return problems.isEmpty();
 }
 
 QImage Shot(MainForm& form)

@@ -32,6 +32,10 @@ QStringList EdgesVisible(MainForm& form, double needed);
 // The text of every control stands out from its background by `needed`.
 QStringList TextReadable(MainForm& form, double needed);
 
+// Prints each problem whole, as a failure's message is cut short, and
+// answers whether there were none.
+bool NoneFound(const QStringList& problems);
+
 // The client area as shown.
 QImage Shot(MainForm& form);
 

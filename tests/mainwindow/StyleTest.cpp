@@ -89,7 +89,7 @@ private slots:
                                       + LookChecks::TextReadable(*form, readableText);
             for (const QString& problem : found) problems << QStringLiteral("%1 panel: %2").arg(panel, problem);
         }
-        QVERIFY2(problems.isEmpty(), qPrintable(problems.join(QLatin1Char('\n'))));
+        QVERIFY2(LookChecks::NoneFound(problems), "each problem is listed above");
     }
 };
 

@@ -110,7 +110,7 @@ private slots:
         desktop.setPointSizeF(designPoints * ratio);
         QApplication::setFont(desktop);
         const QStringList problems = CheckGrown(design_, ratio);
-        QVERIFY2(problems.isEmpty(), qPrintable(problems.join(QLatin1Char('\n'))));
+        QVERIFY2(LookChecks::NoneFound(problems), "each problem is listed above");
     }
 
     // The desktop's font in pixels, as the desktop set it.
@@ -120,7 +120,7 @@ private slots:
         desktop.setPixelSize(18);
         QApplication::setFont(desktop);
         const QStringList problems = CheckGrown(design_, 1.5);
-        QVERIFY2(problems.isEmpty(), qPrintable(problems.join(QLatin1Char('\n'))));
+        QVERIFY2(LookChecks::NoneFound(problems), "each problem is listed above");
     }
 
     // Smaller text than the design keeps the design.
@@ -130,7 +130,7 @@ private slots:
         desktop.setPointSizeF(7);
         QApplication::setFont(desktop);
         const QStringList problems = CheckGrown(design_, 1.0);
-        QVERIFY2(problems.isEmpty(), qPrintable(problems.join(QLatin1Char('\n'))));
+        QVERIFY2(LookChecks::NoneFound(problems), "each problem is listed above");
     }
 
     // Run with QT_FONT_DPI and no whole-screen scaling: the desktop's
@@ -144,7 +144,7 @@ private slots:
         desktop.setPointSizeF(designPoints);
         QApplication::setFont(desktop);
         const QStringList problems = CheckGrown(design_, dpi / 96.0);
-        QVERIFY2(problems.isEmpty(), qPrintable(problems.join(QLatin1Char('\n'))));
+        QVERIFY2(LookChecks::NoneFound(problems), "each problem is listed above");
     }
 };
 
