@@ -97,8 +97,9 @@ void FormStyle::drawControl(ControlElement element, const QStyleOption* option, 
     }
 }
 
-// Some styles draw their indicators at one size whatever the rectangle;
-// so the indicator is drawn at the style's size and scaled into its place.
+// Drawn where the style fits its indicator to a smaller rectangle, keeping
+// its lines' widths; where it draws at one size whatever the rectangle, the
+// indicator is drawn at the style's size and scaled into its place.
 void FormStyle::DrawIndicator(PrimitiveElement element, const QStyleOption* option, QPainter* painter,
                               const QWidget* widget) const
 {
@@ -106,7 +107,8 @@ void FormStyle::DrawIndicator(PrimitiveElement element, const QStyleOption* opti
     const QSize natural(QProxyStyle::pixelMetric(radio ? PM_ExclusiveIndicatorWidth : PM_IndicatorWidth, option, widget),
                         QProxyStyle::pixelMetric(radio ? PM_ExclusiveIndicatorHeight : PM_IndicatorHeight, option, widget));
     const QRect place = option->rect;
-    if (place.width() >= natural.width() && place.height() >= natural.height()) {
+    if ((place.width() >= natural.width() && place.height() >= natural.height())
+        || FitsItsPlace(element, option, widget)) {
         QProxyStyle::drawPrimitive(element, option, painter, widget);
         return;
     }
@@ -123,6 +125,29 @@ void FormStyle::DrawIndicator(PrimitiveElement element, const QStyleOption* opti
     QProxyStyle::drawPrimitive(element, &button, painter, widget);
     drawingNaturalSize_ = false;
     painter->restore();
+}
+
+bool FormStyle::FitsItsPlace(PrimitiveElement element, const QStyleOption* option, const QWidget* widget) const
+{
+    const QString key = QStringLiteral("%1 %2x%3 %4").arg(int(element)).arg(option->rect.width()).arg(option->rect.height())
+                            .arg(int(option->state & (State_On | State_NoChange)));
+    if (const auto found = indicatorFits_.constFind(key); found != indicatorFits_.cend()) return *found;
+    const int margin = 2 * std::max(option->rect.width(), option->rect.height());
+    QImage image(option->rect.size() + QSize(2 * margin, 2 * margin), QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    {
+        QPainter probe(&image);
+        probe.translate(QPoint(margin, margin) - option->rect.topLeft());
+        QProxyStyle::drawPrimitive(element, option, &probe, widget);
+    }
+    // It fits when drawn inside the rectangle and filling its height, not
+    // shrunk by margins meant for a larger one.
+    QRect ink;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            if (qAlpha(image.pixel(x, y)) >= visibleAlpha) ink |= QRect(x, y, 1, 1);
+    const QRect inside(QPoint(margin, margin), option->rect.size());
+    return indicatorFits_[key] = inside.contains(ink) && ink.height() >= inside.height() - 2;
 }
 
 // A caption taller than its control is centred by its font's line, which

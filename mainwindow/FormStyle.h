@@ -26,6 +26,7 @@ public:
 private:
     void DrawIndicator(PrimitiveElement element, const QStyleOption* option, QPainter* painter,
                        const QWidget* widget) const;
+    bool FitsItsPlace(PrimitiveElement element, const QStyleOption* option, const QWidget* widget) const;
     void DrawCaption(ControlElement element, const QStyleOption* option, QPainter* painter,
                      const QWidget* widget) const;
     int CaptionShift(ControlElement element, const QStyleOptionButton& button, const QFont& font,
@@ -38,4 +39,5 @@ private:
     mutable bool drawingNaturalSize_ = false;
     mutable QHash<QString, double> edgeContrasts_;
     mutable QHash<QString, int> captionShifts_;
+    mutable QHash<QString, bool> indicatorFits_;
 };
