@@ -7,6 +7,7 @@
 #include <QPainter>
 #include <QStyleFactory>
 #include <QStyleOption>
+#include <QStringList>
 
 #include <algorithm>
 
@@ -48,10 +49,18 @@ double EdgeContrast(const QImage& image, const QColor& panel)
                      strongest({0, h / 2}, {1, 0}), strongest({w - 1, h / 2}, {-1, 0})});
 }
 
+// A cache key made of numbers.
+template <class... Numbers>
+QString Key(Numbers... numbers)
+{
+    return QStringList{QString::number(qint64(numbers))...}.join(QLatin1Char(' '));
+}
+
 }  // namespace
 
 FormStyle::FormStyle(const QString& key)
-    : QProxyStyle(QStyleFactory::create(key)), highContrast_(key.contains(QLatin1String("highcontrast"), Qt::CaseInsensitive))
+    : QProxyStyle(QStyleFactory::create(key)),
+      highContrast_(key.contains(QLatin1String("highcontrast"), Qt::CaseInsensitive))
 {
 }
 
@@ -63,7 +72,7 @@ int FormStyle::pixelMetric(PixelMetric metric, const QStyleOption* option, const
     if (!IsIndicatorMetric(metric) || !widget || drawingNaturalSize_) return natural;
     // A pixel clear above and below, so that controls placed closer than
     // their height apart never touch.
-    return std::clamp(widget->height() - 2, 1, natural);
+    return std::min(natural, std::max(widget->height() - 2, 1));
 }
 
 void FormStyle::drawPrimitive(PrimitiveElement element, const QStyleOption* option, QPainter* painter,
@@ -104,8 +113,10 @@ void FormStyle::DrawIndicator(PrimitiveElement element, const QStyleOption* opti
                               const QWidget* widget) const
 {
     const bool radio = element == PE_IndicatorRadioButton;
-    const QSize natural(QProxyStyle::pixelMetric(radio ? PM_ExclusiveIndicatorWidth : PM_IndicatorWidth, option, widget),
-                        QProxyStyle::pixelMetric(radio ? PM_ExclusiveIndicatorHeight : PM_IndicatorHeight, option, widget));
+    const PixelMetric width = radio ? PM_ExclusiveIndicatorWidth : PM_IndicatorWidth;
+    const PixelMetric height = radio ? PM_ExclusiveIndicatorHeight : PM_IndicatorHeight;
+    const QSize natural(QProxyStyle::pixelMetric(width, option, widget),
+                        QProxyStyle::pixelMetric(height, option, widget));
     const QRect place = option->rect;
     if ((place.width() >= natural.width() && place.height() >= natural.height())
         || FitsItsPlace(element, option, widget)) {
@@ -129,8 +140,8 @@ void FormStyle::DrawIndicator(PrimitiveElement element, const QStyleOption* opti
 
 bool FormStyle::FitsItsPlace(PrimitiveElement element, const QStyleOption* option, const QWidget* widget) const
 {
-    const QString key = QStringLiteral("%1 %2x%3 %4").arg(int(element)).arg(option->rect.width()).arg(option->rect.height())
-                            .arg(int(option->state & (State_On | State_NoChange)));
+    const QString key = Key(element, option->rect.width(), option->rect.height(),
+                            int(option->state & (State_On | State_NoChange)));
     if (const auto found = indicatorFits_.constFind(key); found != indicatorFits_.cend()) return *found;
     const int margin = 2 * std::max(option->rect.width(), option->rect.height());
     QImage image(option->rect.size() + QSize(2 * margin, 2 * margin), QImage::Format_ARGB32_Premultiplied);
@@ -171,10 +182,9 @@ int FormStyle::CaptionShift(ControlElement element, const QStyleOptionButton& bu
                             const QWidget* widget) const
 {
     const QRect room = widget->rect();
-    const QString key = QStringLiteral("%1 %2 %3,%4 %5x%6 %7")
-                            .arg(button.text, font.key())
-                            .arg(button.rect.x()).arg(button.rect.y()).arg(button.rect.width()).arg(button.rect.height())
-                            .arg(room.height());
+    const QRect& place = button.rect;
+    const QString key =
+        button.text + font.key() + Key(place.x(), place.y(), place.width(), place.height(), room.height());
     if (const auto found = captionShifts_.constFind(key); found != captionShifts_.cend()) return *found;
     const int margin = room.height();
     QImage image(std::max(room.width(), button.rect.right() + 1), room.height() + 2 * margin,
@@ -225,10 +235,12 @@ void FormStyle::DrawEdgeIfFaint(const QStyleOption* option, QPainter* painter, c
 }
 
 // The style's own frame, drawn alone on the panel: some styles leave it out
-// of boxes they find too small for it. Measured once per palette and size.
+// of boxes they find too small for it, and a focused box may show a ring
+// that the others lack. Measured once per palette, size and state.
 double FormStyle::StyleEdgeContrast(const QStyleOption* option, const DrawFrame& drawFrame) const
 {
-    const QString key = QStringLiteral("%1 %2x%3").arg(option->palette.cacheKey()).arg(option->rect.width()).arg(option->rect.height());
+    const QString key =
+        Key(option->palette.cacheKey(), option->rect.width(), option->rect.height(), int(option->state));
     if (const auto found = edgeContrasts_.constFind(key); found != edgeContrasts_.cend()) return *found;
     const QColor panel = option->palette.color(QPalette::Window);
     QImage image(option->rect.size(), QImage::Format_ARGB32_Premultiplied);

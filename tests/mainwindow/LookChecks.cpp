@@ -330,7 +330,10 @@ QStringList EdgesVisible(MainForm& form, double needed)
                 double strongest = 1;
                 for (int step = 0; step < 2; ++step)
                     strongest = std::max(strongest, Contrast(shot.pixelColor(edge + step * side.inwards), panel));
-                if (strongest < weakest) std::tie(weakest, where) = std::pair(strongest, QString::fromLatin1(side.side));
+                if (strongest < weakest) {
+                    weakest = strongest;
+                    where = QString::fromLatin1(side.side);
+                }
             }
         if (weakest < needed)
             problems << QStringLiteral("%1: its %2 edge stands out %3:1 from the panel, under %4:1")

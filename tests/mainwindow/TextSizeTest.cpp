@@ -46,11 +46,12 @@ QStringList CheckGrown(const QHash<QString, QRect>& design, double ratio)
         const QRect was = it.value(), now = grown.value(it.key());
         // The option buttons' widths follow their captions.
         const bool captionWidth = it.key().startsWith(QLatin1String("Option"));
+        const int right = captionWidth ? now.left() : now.right() + 1;
         const int edges[][2] = {
             {now.left(), qRound(was.left() * ratio)},
             {now.top(), qRound(was.top() * ratio)},
             {now.bottom() + 1, qRound((was.bottom() + 1) * ratio)},
-            {captionWidth ? now.left() : now.right() + 1, captionWidth ? now.left() : qRound((was.right() + 1) * ratio)},
+            {right, captionWidth ? now.left() : qRound((was.right() + 1) * ratio)},
         };
         for (const auto& [edge, expected] : edges)
             if (edge != expected) {
