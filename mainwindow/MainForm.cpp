@@ -20,6 +20,7 @@
 #include <QMessageBox>
 #include <QPlainTextEdit>
 
+#include <algorithm>
 #include <optional>
 #include <variant>
 
@@ -89,6 +90,7 @@ MainForm::MainForm(std::unique_ptr<FileDialog> dialog)
     setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint
                    | Qt::WindowCloseButtonHint);
     CreateControls();
+    FitStyleToControls();
     CreateMenus();
     SetFocusOrder();
     NameForAssistiveTechnology();
@@ -107,12 +109,19 @@ MainForm::~MainForm() = default;
 
 void MainForm::UseFormFont()
 {
-    // The fixed layout was drawn for a 9-point Japanese UI font with
-    // proportional kana; these free fonts are of that kind and fit it.
-    QFont formFont = font();
-    formFont.setFamilies(
-        {QStringLiteral("IPAPGothic"), QStringLiteral("VL PGothic"), QStringLiteral("Noto Sans CJK JP")});
-    formFont.setPixelSize(12);
+    // The fixed layout was drawn for a 9-point (12-pixel) Japanese UI font
+    // with proportional kana; these free fonts are of that kind and fit it.
+    // A desktop that asks for larger text gets it, and the layout grows
+    // with the text by the same ratio.
+    constexpr int designPixels = 12;
+    const QFont desktopFont = font();
+    const double desktopPixels = desktopFont.pixelSize() > 0 ? desktopFont.pixelSize()
+                                                              : desktopFont.pointSizeF() * logicalDpiY() / 72.0;
+    const int pixels = std::max(designPixels, qRound(desktopPixels));
+    scale_ = double(pixels) / designPixels;
+    QFont formFont = desktopFont;
+    formFont.setFamilies({QStringLiteral("IPAPGothic"), QStringLiteral("VL PGothic"), QStringLiteral("Noto Sans CJK JP")});
+    formFont.setPixelSize(pixels);
     setFont(formFont);
 }
 

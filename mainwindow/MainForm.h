@@ -82,6 +82,7 @@ private:
 
     void UseFormFont();
     void CreateControls();
+    void FitStyleToControls();
     void CreateMenus();
     void SetFocusOrder();
     void NameForAssistiveTechnology();
@@ -89,6 +90,8 @@ private:
     void ShowTagOf(const std::filesystem::path& path, const QString& shownName);
     void ReportReadFailure(const QString& path, const QString& problem, const QString& detail);
 
+    // How much larger than the design the desktop's text is, and so the layout.
+    double scale_ = 1;
     // The file of the drag now over the window, as decided when it entered.
     std::optional<DroppedFile> draggedFile_;
 };

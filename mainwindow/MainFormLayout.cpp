@@ -1,6 +1,7 @@
 // Creating the window's controls at their fixed places. Positions and sizes
 // are those of the form in twips, 15 to a device-independent pixel.
 #include "FileNameLabel.h"
+#include "FormStyle.h"
 #include "Lists.h"
 #include "MainForm.h"
 #include "MenuKey.h"
@@ -24,10 +25,18 @@ namespace {
 
 constexpr int twipsPerPixel = 15;
 
-QRect Twips(int left, int top, int width, int height)
-{
-    return {left / twipsPerPixel, top / twipsPerPixel, width / twipsPerPixel, height / twipsPerPixel};
-}
+// The form's twips in pixels, 15 to a pixel at the design's text size and
+// grown with the text. Edges are rounded rather than sizes, so that controls
+// stay as far apart as in the form.
+struct TwipGrid {
+    double scale;
+
+    int Pixels(int twips) const { return qRound(twips * scale / twipsPerPixel); }
+    QRect operator()(int left, int top, int width, int height) const
+    {
+        return QRect(QPoint(Pixels(left), Pixels(top)), QPoint(Pixels(left + width) - 1, Pixels(top + height) - 1));
+    }
+};
 
 template <class Widget>
 Widget* Place(Widget* widget, const char* name, QRect geometry)
@@ -71,6 +80,7 @@ void DisableInputMethod(QWidget* box)
 
 void MainForm::CreateControls()
 {
+    const TwipGrid Twips{scale_};
     auto* client = new QWidget(this);
     client->setObjectName(QStringLiteral("MainFormClient"));
     client->setFixedSize(Twips(0, 0, 5625, 7590).size());
@@ -153,18 +163,13 @@ void MainForm::CreateControls()
     // The caption stands on the frame's top line, as in the form, and so
     // clear of the option buttons.
     EncodingFrame->setStyleSheet(
-        QStringLiteral("QGroupBox { border: 1px solid palette(mid); border-radius: 2px; margin-top: 6px; }"
-                       "QGroupBox::title { subcontrol-origin: margin; left: 8px; padding: 0 2px; }"));
+        QStringLiteral("QGroupBox { border: 1px solid palette(mid); border-radius: %1px; margin-top: %2px; }"
+                       "QGroupBox::title { subcontrol-origin: margin; left: %3px; padding: 0 %1px; }")
+            .arg(Twips.Pixels(30))
+            .arg(Twips.Pixels(90))
+            .arg(Twips.Pixels(120)));
     OptionLatin->setChecked(true);
-    // Their Latin captions are wider in today's fonts than the form allowed
-    // for; the buttons grow to show them whole, inside their frame.
-    for (QRadioButton* option : {OptionLatin, OptionUnicode}) {
-        const int room =
-            EncodingFrame->width() - option->x() - option->style()->pixelMetric(QStyle::PM_DefaultFrameWidth);
-        option->resize(std::clamp(option->sizeHint().width(), option->width(), room), option->height());
-    }
-    CompressCheck =
-        Place(new QCheckBox(QStringLiteral("フレームの圧縮"), v2), "CompressCheck", Twips(3480, 5880, 1575, 255));
+    CompressCheck = Place(new QCheckBox(QStringLiteral("フレームの圧縮"), v2), "CompressCheck", Twips(3480, 5880, 1575, 255));
     UnsynchronisationCheck =
         Place(new QCheckBox(QStringLiteral("非同期化"), v2), "UnsynchronisationCheck", Twips(3480, 6120, 1575, 255));
     Label10->setBuddy(SeriesText);
@@ -185,6 +190,22 @@ void MainForm::CreateControls()
     GenreCombo->setCurrentIndex(-1);
 
     for (QLineEdit* box : {TrackText, YearText, YearText2}) DisableInputMethod(box);
+}
+
+void MainForm::FitStyleToControls()
+{
+    auto* fitted = new FormStyle(style()->name());
+    fitted->setParent(this);
+    for (QWidget* control : findChildren<QWidget*>())
+        if (qobject_cast<QRadioButton*>(control) || qobject_cast<QCheckBox*>(control)
+            || qobject_cast<QLineEdit*>(control) || qobject_cast<QPlainTextEdit*>(control))
+            control->setStyle(fitted);
+    // Their Latin captions are wider in today's fonts than the form allowed
+    // for; the buttons grow to show them whole, inside their frame.
+    for (QRadioButton* option : {OptionLatin, OptionUnicode}) {
+        const int room = EncodingFrame->width() - option->x() - option->style()->pixelMetric(QStyle::PM_DefaultFrameWidth);
+        option->resize(std::clamp(option->sizeHint().width(), option->width(), room), option->height());
+    }
 }
 
 void MainForm::CreateMenus()

@@ -17,7 +17,7 @@ PACKAGE_PACKAGES=(dpkg-dev file lintian appstream desktop-file-utils openbox x11
 # Plasma 6's platform theme, for the same session on it; only releases from
 # Debian 13 on have it.
 KDE_PACKAGES=(plasma-integration kio6 breeze frameworkintegration6)
-TEST_PACKAGES=(googletest libgtest-dev clang libclang-rt-dev locales clang-format
+TEST_PACKAGES=(googletest libgtest-dev clang libclang-rt-dev locales clang-format adwaita-qt6
                python3-pyatspi at-spi2-core dbus-x11 dbus-bin)  # the screen-reader session
 BENCH_PACKAGES=(libbenchmark-dev)
 
