@@ -16,10 +16,10 @@
 #include <algorithm>
 #include <atomic>
 #include <cstdio>
-#include <map>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <new>
 #include <string>
 #include <vector>
@@ -63,7 +63,8 @@ void Append(Bytes& to, const Bytes& bytes)
 Bytes Size32(std::size_t value, int bitsPerByte)
 {
     Bytes bytes(4);
-    for (int i = 3; i >= 0; --i, value >>= bitsPerByte) bytes[i] = static_cast<std::uint8_t>(value & ((1u << bitsPerByte) - 1));
+    for (int i = 3; i >= 0; --i, value >>= bitsPerByte)
+        bytes[i] = static_cast<std::uint8_t>(value & ((1u << bitsPerByte) - 1));
     return bytes;
 }
 
@@ -127,7 +128,8 @@ Bytes Unsynchronise(const Bytes& bytes)
     stored.reserve(bytes.size() + bytes.size() / 16);
     for (std::size_t i = 0; i < bytes.size(); ++i) {
         stored.push_back(bytes[i]);
-        if (bytes[i] == 0xFF && (i + 1 == bytes.size() || bytes[i + 1] == 0 || bytes[i + 1] >= 0xE0)) stored.push_back(0);
+        if (bytes[i] == 0xFF && (i + 1 == bytes.size() || bytes[i + 1] == 0 || bytes[i + 1] >= 0xE0))
+            stored.push_back(0);
     }
     return stored;
 }
@@ -151,11 +153,11 @@ struct Range {
 
 struct BenchFile {
     std::string path;
-    std::int64_t tagBytes;       // as stored
-    std::vector<Range> floor;    // what any reader has to look at
+    std::int64_t tagBytes;     // as stored
+    std::vector<Range> floor;  // what any reader has to look at
     bool hasFrames = false;
     bool unsynchronised = false;
-    Bytes frames;                // the frame area as delivered, for an unsynchronised tag's walk
+    Bytes frames;  // the frame area as delivered, for an unsynchronised tag's walk
 };
 
 std::string folder;
@@ -178,7 +180,8 @@ BenchFile Write(const std::string& name, const Bytes& head, std::int64_t tagByte
 
 // `skipped` are the stretches of the content, from its start, that a reader
 // may pass over unread: the bodies of frames that fill no field.
-BenchFile TagFile(const std::string& name, std::uint8_t flags, const Bytes& content, const std::vector<Range>& skipped = {})
+BenchFile TagFile(const std::string& name, std::uint8_t flags, const Bytes& content,
+                  const std::vector<Range>& skipped = {})
 {
     const Bytes tag = Tag(flags, content);
     std::vector<Range> floor;
@@ -350,8 +353,9 @@ std::size_t FollowFrameSizes(const std::uint8_t* frames, std::size_t size)
 {
     std::size_t count = 0;
     for (std::size_t at = 0; at + 10 <= size; ++count)
-        at += 10 + (std::size_t{frames[at + 4]} << 24 | std::size_t{frames[at + 5]} << 16
-                    | std::size_t{frames[at + 6]} << 8 | frames[at + 7]);
+        at += 10
+              + (std::size_t{frames[at + 4]} << 24 | std::size_t{frames[at + 5]} << 16
+                 | std::size_t{frames[at + 6]} << 8 | frames[at + 7]);
     return count;
 }
 
@@ -377,7 +381,8 @@ void PlainRead(const BenchFile& file, bool walk)
             benchmark::DoNotOptimize(image.data());
             // Counted while the chunk is still in the cache, as a reader would.
             if (walk && file.unsynchronised)
-                zeros += CountInsertedZeros(image.data(), static_cast<std::size_t>(at), static_cast<std::size_t>(at + got));
+                zeros +=
+                    CountInsertedZeros(image.data(), static_cast<std::size_t>(at), static_cast<std::size_t>(at + got));
             done += got;
         }
     }
@@ -386,7 +391,8 @@ void PlainRead(const BenchFile& file, bool walk)
         // Where unsynchronisation moved the headers, the walk follows the
         // delivered frame area: the same steps.
         const std::uint8_t* frames = file.unsynchronised ? file.frames.data() : image.data() + headerSize;
-        const std::size_t size = file.unsynchronised ? file.frames.size() : static_cast<std::size_t>(file.tagBytes) - headerSize;
+        const std::size_t size =
+            file.unsynchronised ? file.frames.size() : static_cast<std::size_t>(file.tagBytes) - headerSize;
         benchmark::DoNotOptimize(FollowFrameSizes(frames, size));
     }
     benchmark::DoNotOptimize(zeros);
@@ -420,9 +426,9 @@ void BM_Floor(benchmark::State& state, const BenchFile& (*make)())
     state.SetBytesProcessed(state.iterations() * file.tagBytes);
 }
 
-#define SONABEL_BENCH_CASE(name, make)                      \
-    BENCHMARK_CAPTURE(BM_ReadTag, name, make);              \
-    BENCHMARK_CAPTURE(BM_PlainRead, name, make);            \
+#define SONABEL_BENCH_CASE(name, make)           \
+    BENCHMARK_CAPTURE(BM_ReadTag, name, make);   \
+    BENCHMARK_CAPTURE(BM_PlainRead, name, make); \
     BENCHMARK_CAPTURE(BM_Floor, name, make)
 
 SONABEL_BENCH_CASE(typical_300KB_picture, Typical);
@@ -445,12 +451,16 @@ public:
             const std::string name = run.benchmark_name();
             const auto slash = name.find('/');
             Row& row = rows_[name.substr(slash + 1)];
-            const double microseconds = run.GetAdjustedRealTime() / benchmark::GetTimeUnitMultiplier(run.time_unit) * 1e6;
-            double& best = name.starts_with("BM_ReadTag") ? row.read : name.starts_with("BM_Floor") ? row.floor : row.io;
+            const double microseconds =
+                run.GetAdjustedRealTime() / benchmark::GetTimeUnitMultiplier(run.time_unit) * 1e6;
+            double& best = name.starts_with("BM_ReadTag") ? row.read
+                           : name.starts_with("BM_Floor") ? row.floor
+                                                          : row.io;
             best = best == 0 ? microseconds : std::min(best, microseconds);
             if (const auto peak = run.counters.find("peak_heap"); peak != run.counters.end())
                 row.peakHeap = std::max(row.peakHeap, peak->second.value);
-            if (std::ranges::find(order_, name.substr(slash + 1)) == order_.end()) order_.push_back(name.substr(slash + 1));
+            if (std::ranges::find(order_, name.substr(slash + 1)) == order_.end())
+                order_.push_back(name.substr(slash + 1));
         }
     }
 
@@ -475,12 +485,30 @@ private:
 
 }  // namespace
 
-void* operator new(std::size_t size) { return Allocate(size); }
-void* operator new[](std::size_t size) { return Allocate(size); }
-void operator delete(void* pointer) noexcept { Release(pointer); }
-void operator delete[](void* pointer) noexcept { Release(pointer); }
-void operator delete(void* pointer, std::size_t) noexcept { Release(pointer); }
-void operator delete[](void* pointer, std::size_t) noexcept { Release(pointer); }
+void* operator new(std::size_t size)
+{
+    return Allocate(size);
+}
+void* operator new[](std::size_t size)
+{
+    return Allocate(size);
+}
+void operator delete(void* pointer) noexcept
+{
+    Release(pointer);
+}
+void operator delete[](void* pointer) noexcept
+{
+    Release(pointer);
+}
+void operator delete(void* pointer, std::size_t) noexcept
+{
+    Release(pointer);
+}
+void operator delete[](void* pointer, std::size_t) noexcept
+{
+    Release(pointer);
+}
 
 int main(int argc, char** argv)
 {

@@ -5,9 +5,9 @@
 #include <QAbstractScrollArea>
 #include <QImage>
 #include <QPainter>
+#include <QStringList>
 #include <QStyleFactory>
 #include <QStyleOption>
-#include <QStringList>
 
 #include <algorithm>
 
@@ -45,8 +45,8 @@ double EdgeContrast(const QImage& image, const QColor& panel)
         }
         return best;
     };
-    return std::min({strongest({w / 2, 0}, {0, 1}), strongest({w / 2, h - 1}, {0, -1}),
-                     strongest({0, h / 2}, {1, 0}), strongest({w - 1, h / 2}, {-1, 0})});
+    return std::min({strongest({w / 2, 0}, {0, 1}), strongest({w / 2, h - 1}, {0, -1}), strongest({0, h / 2}, {1, 0}),
+                     strongest({w - 1, h / 2}, {-1, 0})});
 }
 
 // A cache key made of numbers.
@@ -85,9 +85,8 @@ void FormStyle::drawPrimitive(PrimitiveElement element, const QStyleOption* opti
     QProxyStyle::drawPrimitive(element, option, painter, widget);
     const auto* frame = qstyleoption_cast<const QStyleOptionFrame*>(option);
     if (element == PE_PanelLineEdit && frame && frame->lineWidth > 0) {
-        DrawEdgeIfFaint(option, painter, [&](QPainter* probe) {
-            QProxyStyle::drawPrimitive(element, option, probe, widget);
-        });
+        DrawEdgeIfFaint(option, painter,
+                        [&](QPainter* probe) { QProxyStyle::drawPrimitive(element, option, probe, widget); });
     }
 }
 
@@ -100,9 +99,8 @@ void FormStyle::drawControl(ControlElement element, const QStyleOption* option, 
     }
     QProxyStyle::drawControl(element, option, painter, widget);
     if (element == CE_ShapedFrame && qobject_cast<const QAbstractScrollArea*>(widget)) {
-        DrawEdgeIfFaint(option, painter, [&](QPainter* probe) {
-            QProxyStyle::drawControl(element, option, probe, widget);
-        });
+        DrawEdgeIfFaint(option, painter,
+                        [&](QPainter* probe) { QProxyStyle::drawControl(element, option, probe, widget); });
     }
 }
 
@@ -124,8 +122,10 @@ void FormStyle::DrawIndicator(PrimitiveElement element, const QStyleOption* opti
         return;
     }
     QStyleOptionButton button;
-    if (const auto* given = qstyleoption_cast<const QStyleOptionButton*>(option)) button = *given;
-    else button.QStyleOption::operator=(*option);
+    if (const auto* given = qstyleoption_cast<const QStyleOptionButton*>(option))
+        button = *given;
+    else
+        button.QStyleOption::operator=(*option);
     button.rect = QRect(QPoint(0, 0), natural);
     painter->save();
     painter->setRenderHint(QPainter::Antialiasing);
@@ -140,8 +140,8 @@ void FormStyle::DrawIndicator(PrimitiveElement element, const QStyleOption* opti
 
 bool FormStyle::FitsItsPlace(PrimitiveElement element, const QStyleOption* option, const QWidget* widget) const
 {
-    const QString key = Key(element, option->rect.width(), option->rect.height(),
-                            int(option->state & (State_On | State_NoChange)));
+    const QString key =
+        Key(element, option->rect.width(), option->rect.height(), int(option->state & (State_On | State_NoChange)));
     if (const auto found = indicatorFits_.constFind(key); found != indicatorFits_.cend()) return *found;
     const int margin = 2 * std::max(option->rect.width(), option->rect.height());
     QImage image(option->rect.size() + QSize(2 * margin, 2 * margin), QImage::Format_ARGB32_Premultiplied);

@@ -115,12 +115,13 @@ void MainForm::UseFormFont()
     // with the text by the same ratio.
     constexpr int designPixels = 12;
     const QFont desktopFont = font();
-    const double desktopPixels = desktopFont.pixelSize() > 0 ? desktopFont.pixelSize()
-                                                              : desktopFont.pointSizeF() * logicalDpiY() / 72.0;
+    const double desktopPixels =
+        desktopFont.pixelSize() > 0 ? desktopFont.pixelSize() : desktopFont.pointSizeF() * logicalDpiY() / 72.0;
     const int pixels = std::max(designPixels, qRound(desktopPixels));
     scale_ = double(pixels) / designPixels;
     QFont formFont = desktopFont;
-    formFont.setFamilies({QStringLiteral("IPAPGothic"), QStringLiteral("VL PGothic"), QStringLiteral("Noto Sans CJK JP")});
+    formFont.setFamilies(
+        {QStringLiteral("IPAPGothic"), QStringLiteral("VL PGothic"), QStringLiteral("Noto Sans CJK JP")});
     formFont.setPixelSize(pixels);
     setFont(formFont);
 }

@@ -169,7 +169,8 @@ void MainForm::CreateControls()
             .arg(Twips.Pixels(90))
             .arg(Twips.Pixels(120)));
     OptionLatin->setChecked(true);
-    CompressCheck = Place(new QCheckBox(QStringLiteral("フレームの圧縮"), v2), "CompressCheck", Twips(3480, 5880, 1575, 255));
+    CompressCheck =
+        Place(new QCheckBox(QStringLiteral("フレームの圧縮"), v2), "CompressCheck", Twips(3480, 5880, 1575, 255));
     UnsynchronisationCheck =
         Place(new QCheckBox(QStringLiteral("非同期化"), v2), "UnsynchronisationCheck", Twips(3480, 6120, 1575, 255));
     Label10->setBuddy(SeriesText);
@@ -203,7 +204,8 @@ void MainForm::FitStyleToControls()
     // Their Latin captions are wider in today's fonts than the form allowed
     // for; the buttons grow to show them whole, inside their frame.
     for (QRadioButton* option : {OptionLatin, OptionUnicode}) {
-        const int room = EncodingFrame->width() - option->x() - option->style()->pixelMetric(QStyle::PM_DefaultFrameWidth);
+        const int room =
+            EncodingFrame->width() - option->x() - option->style()->pixelMetric(QStyle::PM_DefaultFrameWidth);
         option->resize(std::clamp(option->sizeHint().width(), option->width(), room), option->height());
     }
 }

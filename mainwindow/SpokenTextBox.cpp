@@ -183,8 +183,9 @@ public:
         const QFontMetrics metrics = Box()->fontMetrics();
         const int caretOffset = Box()->cursorPosition();
         const auto xOf = [&](int at) {
-            return at >= caretOffset ? caret.left() + metrics.horizontalAdvance(shown.mid(caretOffset, at - caretOffset))
-                                     : caret.left() - metrics.horizontalAdvance(shown.mid(at, caretOffset - at));
+            return at >= caretOffset
+                       ? caret.left() + metrics.horizontalAdvance(shown.mid(caretOffset, at - caretOffset))
+                       : caret.left() - metrics.horizontalAdvance(shown.mid(at, caretOffset - at));
         };
         const int end = offset + (shown[offset].isHighSurrogate() && offset + 1 < shown.size() ? 2 : 1);
         const int left = xOf(offset);

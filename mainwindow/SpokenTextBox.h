@@ -9,7 +9,9 @@
 
 #include <QAccessibleWidget>
 
-class SpokenTextBox : public QAccessibleWidget, public QAccessibleTextInterface, public QAccessibleEditableTextInterface {
+class SpokenTextBox : public QAccessibleWidget,
+                      public QAccessibleTextInterface,
+                      public QAccessibleEditableTextInterface {
 public:
     // Speaks every single-line and multi-line text box of the program,
     // its dialogs' included, this way; installed once.

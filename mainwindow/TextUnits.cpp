@@ -60,8 +60,7 @@ QList<int> Boundaries(QStringView text, QAccessible::TextBoundaryType type)
     return {0, static_cast<int>(text.size())};
 }
 
-Range UnitOf(QStringView text, const QList<int>& boundaries, QAccessible::TextBoundaryType type, Side side,
-             int offset)
+Range UnitOf(QStringView text, const QList<int>& boundaries, QAccessible::TextBoundaryType type, Side side, int offset)
 {
     const int length = static_cast<int>(text.size());
     if (offset < 0 || offset > length) {
@@ -70,10 +69,12 @@ Range UnitOf(QStringView text, const QList<int>& boundaries, QAccessible::TextBo
     }
     const auto units = static_cast<int>(boundaries.size()) - 1;
     // The unit holding the offset; `units` stands for the empty one at the end.
-    int index = static_cast<int>(std::upper_bound(boundaries.begin(), boundaries.end(), offset) - boundaries.begin()) - 1;
+    int index =
+        static_cast<int>(std::upper_bound(boundaries.begin(), boundaries.end(), offset) - boundaries.begin()) - 1;
     if (offset == length) {
         const bool lines = type == QAccessible::LineBoundary || type == QAccessible::ParagraphBoundary;
-        const bool emptyAtEnd = units == 0 || type == QAccessible::CharBoundary || (lines && EndsLine(text, length - 1));
+        const bool emptyAtEnd =
+            units == 0 || type == QAccessible::CharBoundary || (lines && EndsLine(text, length - 1));
         index = emptyAtEnd ? units : units - 1;
     }
     index += side == Side::Before ? -1 : side == Side::After ? 1 : 0;

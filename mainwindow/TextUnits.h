@@ -30,7 +30,6 @@ QList<int> Boundaries(QStringView text, QAccessible::TextBoundaryType type);
 // last one, except that there is no character there and no text on the
 // empty line behind a final newline. An offset outside the text, or a unit
 // beyond the first or last, gives an empty range at the offset, clamped.
-Range UnitOf(QStringView text, const QList<int>& boundaries, QAccessible::TextBoundaryType type, Side side,
-             int offset);
+Range UnitOf(QStringView text, const QList<int>& boundaries, QAccessible::TextBoundaryType type, Side side, int offset);
 
 }  // namespace TextUnits

@@ -22,19 +22,19 @@ struct LanguageCodePage {
 
 // Windows' "language for non-Unicode programs" table, by ISO 639 code.
 constexpr std::array languageCodePages{
-    LanguageCodePage{"ja", 932},   LanguageCodePage{"ko", 949},   LanguageCodePage{"th", 874},
-    LanguageCodePage{"cs", 1250},  LanguageCodePage{"hu", 1250},  LanguageCodePage{"pl", 1250},
-    LanguageCodePage{"ro", 1250},  LanguageCodePage{"hr", 1250},  LanguageCodePage{"sk", 1250},
-    LanguageCodePage{"sl", 1250},  LanguageCodePage{"sq", 1250},  LanguageCodePage{"bs", 1250},
-    LanguageCodePage{"ru", 1251},  LanguageCodePage{"uk", 1251},  LanguageCodePage{"be", 1251},
-    LanguageCodePage{"bg", 1251},  LanguageCodePage{"mk", 1251},  LanguageCodePage{"sr", 1251},
-    LanguageCodePage{"kk", 1251},  LanguageCodePage{"ky", 1251},  LanguageCodePage{"tt", 1251},
-    LanguageCodePage{"mn", 1251},  LanguageCodePage{"tg", 1251},  LanguageCodePage{"ba", 1251},
-    LanguageCodePage{"el", 1253},  LanguageCodePage{"tr", 1254},  LanguageCodePage{"az", 1254},
-    LanguageCodePage{"uz", 1254},  LanguageCodePage{"he", 1255},  LanguageCodePage{"iw", 1255},
-    LanguageCodePage{"yi", 1255},  LanguageCodePage{"ar", 1256},  LanguageCodePage{"fa", 1256},
-    LanguageCodePage{"ur", 1256},  LanguageCodePage{"ps", 1256},  LanguageCodePage{"et", 1257},
-    LanguageCodePage{"lv", 1257},  LanguageCodePage{"lt", 1257},  LanguageCodePage{"vi", 1258},
+    LanguageCodePage{"ja", 932},  LanguageCodePage{"ko", 949},  LanguageCodePage{"th", 874},
+    LanguageCodePage{"cs", 1250}, LanguageCodePage{"hu", 1250}, LanguageCodePage{"pl", 1250},
+    LanguageCodePage{"ro", 1250}, LanguageCodePage{"hr", 1250}, LanguageCodePage{"sk", 1250},
+    LanguageCodePage{"sl", 1250}, LanguageCodePage{"sq", 1250}, LanguageCodePage{"bs", 1250},
+    LanguageCodePage{"ru", 1251}, LanguageCodePage{"uk", 1251}, LanguageCodePage{"be", 1251},
+    LanguageCodePage{"bg", 1251}, LanguageCodePage{"mk", 1251}, LanguageCodePage{"sr", 1251},
+    LanguageCodePage{"kk", 1251}, LanguageCodePage{"ky", 1251}, LanguageCodePage{"tt", 1251},
+    LanguageCodePage{"mn", 1251}, LanguageCodePage{"tg", 1251}, LanguageCodePage{"ba", 1251},
+    LanguageCodePage{"el", 1253}, LanguageCodePage{"tr", 1254}, LanguageCodePage{"az", 1254},
+    LanguageCodePage{"uz", 1254}, LanguageCodePage{"he", 1255}, LanguageCodePage{"iw", 1255},
+    LanguageCodePage{"yi", 1255}, LanguageCodePage{"ar", 1256}, LanguageCodePage{"fa", 1256},
+    LanguageCodePage{"ur", 1256}, LanguageCodePage{"ps", 1256}, LanguageCodePage{"et", 1257},
+    LanguageCodePage{"lv", 1257}, LanguageCodePage{"lt", 1257}, LanguageCodePage{"vi", 1258},
 };
 
 constexpr bool IsLocaleCodePage(int codePage)
@@ -45,8 +45,7 @@ static_assert(std::ranges::all_of(languageCodePages, IsLocaleCodePage, &Language
               && IsLocaleCodePage(932) && IsLocaleCodePage(936) && IsLocaleCodePage(950) && IsLocaleCodePage(1252));
 
 // Traditional Chinese regions; every other Chinese locale is Simplified.
-constexpr std::array traditionalChineseRegions{std::string_view{"TW"}, std::string_view{"HK"},
-                                               std::string_view{"MO"}};
+constexpr std::array traditionalChineseRegions{std::string_view{"TW"}, std::string_view{"HK"}, std::string_view{"MO"}};
 
 std::string IconvName(int codePage)
 {
@@ -169,8 +168,7 @@ private:
     // bad; every other byte is one on its own.
     std::size_t CharacterLength(const char* at, const char* end)
     {
-        const bool pair = end - at >= 2 && static_cast<std::uint8_t>(at[1]) >= lowestTrailByte
-                          && IsLeadByte(at[0]);
+        const bool pair = end - at >= 2 && static_cast<std::uint8_t>(at[1]) >= lowestTrailByte && IsLeadByte(at[0]);
         return pair ? 2 : 1;
     }
 
@@ -197,11 +195,10 @@ int CodePageForLocale(std::string_view localeName)
     if (language.empty() || language == "C" || language == "POSIX") return 932;
     if (language == "zh") {
         const auto regionStart = localeName.find('_');
-        const std::string_view region = regionStart == std::string_view::npos
-                                            ? std::string_view{}
-                                            : localeName.substr(regionStart + 1, 2);
-        const bool traditional = std::ranges::find(traditionalChineseRegions, region)
-                                 != traditionalChineseRegions.end();
+        const std::string_view region =
+            regionStart == std::string_view::npos ? std::string_view{} : localeName.substr(regionStart + 1, 2);
+        const bool traditional =
+            std::ranges::find(traditionalChineseRegions, region) != traditionalChineseRegions.end();
         return traditional ? 950 : 936;
     }
     // Serbian written in Latin script uses the Central European page.

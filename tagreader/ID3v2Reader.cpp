@@ -110,7 +110,9 @@ std::int32_t ShortNumber(std::span<const std::uint8_t> frameData)
     const auto isDigit = [](std::uint8_t b) { return b >= '0' && b <= '9'; };
     // A point, an exponent or white space (which TextToInteger drops) could
     // carry the number on.
-    const auto carriesOn = [](std::uint8_t b) { return b == '.' || b == 'E' || b == 'e' || b == ' ' || b == '\t' || b == '\n'; };
+    const auto carriesOn = [](std::uint8_t b) {
+        return b == '.' || b == 'E' || b == 'e' || b == ' ' || b == '\t' || b == '\n';
+    };
     if (frameData.empty() || frameData[0] != 0) return -1;
     std::int32_t value = 0;
     std::size_t at = 1;
@@ -194,8 +196,8 @@ const std::uint8_t* TakeFrameHeader(FileHandle& file, std::int64_t& tagCursor, s
 // The `size` body bytes at `tagCursor`, which must fit before `limit`,
 // moving past them: straight from the file's buffer when nothing is to be
 // undone, else delivered into `scratch`. False when the file ends inside.
-bool TakeBody(FileHandle& file, std::int64_t& tagCursor, std::int64_t size, bool unsynchronisation,
-              std::int64_t limit, ByteRun& scratch, std::span<const std::uint8_t>& body)
+bool TakeBody(FileHandle& file, std::int64_t& tagCursor, std::int64_t size, bool unsynchronisation, std::int64_t limit,
+              ByteRun& scratch, std::span<const std::uint8_t>& body)
 {
     if (!unsynchronisation && file.Holds(tagCursor, size)) {
         body = file.Window(tagCursor).first(static_cast<std::size_t>(size));

@@ -33,7 +33,8 @@ Conversion Fresh(int codePage, std::span<const std::uint8_t> bytes)
 {
     const iconv_t descriptor = ::iconv_open(std::endian::native == std::endian::little ? "UTF-16LE" : "UTF-16BE",
                                             ("CP" + std::to_string(codePage)).c_str());
-    if (descriptor == reinterpret_cast<iconv_t>(-1)) throw std::runtime_error("no iconv for " + std::to_string(codePage));
+    if (descriptor == reinterpret_cast<iconv_t>(-1))
+        throw std::runtime_error("no iconv for " + std::to_string(codePage));
     std::u16string units(bytes.size() * 2 + 2, u'\0');
     char* in = const_cast<char*>(reinterpret_cast<const char*>(bytes.data()));
     std::size_t inLeft = bytes.size();
@@ -72,9 +73,12 @@ struct Pieces {
         for (int byte = 0; byte <= 0xFF; ++byte) {
             const Bytes single{std::uint8_t(byte)};
             const Conversion alone = Fresh(codePage, single);
-            if (alone.error == 0) goodSingles.push_back(single);
-            else if (alone.error == EINVAL) leads.push_back(single);
-            else (alone.stoppedOn ? badSinglesOn : badSinglesBehind).push_back(single);
+            if (alone.error == 0)
+                goodSingles.push_back(single);
+            else if (alone.error == EINVAL)
+                leads.push_back(single);
+            else
+                (alone.stoppedOn ? badSinglesOn : badSinglesBehind).push_back(single);
             if (byte < 0x40 && alone.error == 0) lowBytes.push_back(single);
         }
         for (const Bytes& lead : leads) {
@@ -83,9 +87,12 @@ struct Pieces {
                 const Conversion both = Fresh(codePage, pair);
                 // A byte below 0x40 is never a trail byte: the lead stands
                 // alone before it (a lead followed by a low byte).
-                if (trail < 0x40) EXPECT_NE(both.error, 0) << codePage << ": a pair that ends below 0x40";
-                else if (both.error == 0) goodPairs.push_back(pair);
-                else (both.stoppedOn ? badPairsOn : badPairsBehind).push_back(pair);
+                if (trail < 0x40)
+                    EXPECT_NE(both.error, 0) << codePage << ": a pair that ends below 0x40";
+                else if (both.error == 0)
+                    goodPairs.push_back(pair);
+                else
+                    (both.stoppedOn ? badPairsOn : badPairsBehind).push_back(pair);
             }
         }
         for (auto* group : {&badSinglesOn, &badSinglesBehind})
@@ -107,10 +114,18 @@ public:
         for (std::size_t count = 1 + Pick(8); count > 0; --count) {
             switch (Pick(6)) {
             case 0:
-            case 1: Add(run, pieces_.goodSingles, true); break;
-            case 2: Add(run, pieces_.goodPairs, true); break;
-            case 3: AddOneOf(run, pieces_.badSingles); break;
-            case 4: AddOneOf(run, pieces_.badPairs); break;
+            case 1:
+                Add(run, pieces_.goodSingles, true);
+                break;
+            case 2:
+                Add(run, pieces_.goodPairs, true);
+                break;
+            case 3:
+                AddOneOf(run, pieces_.badSingles);
+                break;
+            case 4:
+                AddOneOf(run, pieces_.badPairs);
+                break;
             case 5:
                 if (Add(run, pieces_.leads, false)) Add(run, pieces_.lowBytes, true);
                 break;
@@ -190,8 +205,8 @@ TEST(CodePageModel, EveryLocaleCodePageConvertsGoodStretchesAsIconvAndEachBadSeq
             const std::u16string expected = ModelText(codePage, run);
             const std::u16string converted = toText(bytes);
             if (converted != expected && ++mismatches <= 3)
-                ADD_FAILURE() << codePage << ", run " << i << ":" << Describe(bytes, converted) << ", model:"
-                              << Describe({}, expected);
+                ADD_FAILURE() << codePage << ", run " << i << ":" << Describe(bytes, converted)
+                              << ", model:" << Describe({}, expected);
         }
         EXPECT_EQ(mismatches, 0) << codePage;
     }

@@ -20,9 +20,9 @@ namespace {
 auto Fields(const ID3v2Tag& tag)
 {
     return std::tie(tag.MajorVersion, tag.Revision, tag.Unsynchronisation, tag.ExtendedHeader, tag.Experimental,
-                    tag.CrcPresent, tag.TagSize, tag.Crc, tag.Series, tag.Title, tag.Subtitle, tag.Performer,
-                    tag.Band, tag.Conductor, tag.Remix, tag.Album, tag.Year, tag.CommentDescription, tag.Comment,
-                    tag.Track, tag.Genre);
+                    tag.CrcPresent, tag.TagSize, tag.Crc, tag.Series, tag.Title, tag.Subtitle, tag.Performer, tag.Band,
+                    tag.Conductor, tag.Remix, tag.Album, tag.Year, tag.CommentDescription, tag.Comment, tag.Track,
+                    tag.Genre);
 }
 
 // A record, or the kind and message of the error that ended the read.
@@ -69,8 +69,8 @@ public:
         const bool unsynchronised = Chance(3);
         if (unsynchronised) content = Unsynchronise(content);
         const std::uint8_t major = Chance(8) ? static_cast<std::uint8_t>(Below(6)) : 3;
-        const std::uint8_t flags = static_cast<std::uint8_t>((unsynchronised ? 0x80 : 0) | (extended ? 0x40 : 0)
-                                                             | (Chance(6) ? 0x20 : 0));
+        const std::uint8_t flags =
+            static_cast<std::uint8_t>((unsynchronised ? 0x80 : 0) | (extended ? 0x40 : 0) | (Chance(6) ? 0x20 : 0));
         Bytes file = Tag(major, flags, content);
         if (Chance(6)) {  // a size that says more or less than is there
             const auto size = static_cast<std::uint32_t>(std::max<std::int64_t>(
@@ -78,8 +78,10 @@ public:
             const Bytes synchsafe = Synchsafe(size);
             std::copy(synchsafe.begin(), synchsafe.end(), file.begin() + 6);
         }
-        if (Chance(5)) file.resize(Below(static_cast<std::uint32_t>(file.size()) + 1));  // cut off
-        else if (Chance(2)) file = file + Bytes(Below(300), 0x55);                         // audio
+        if (Chance(5))
+            file.resize(Below(static_cast<std::uint32_t>(file.size()) + 1));  // cut off
+        else if (Chance(2))
+            file = file + Bytes(Below(300), 0x55);  // audio
         return file;
     }
 
@@ -103,7 +105,8 @@ private:
 
         if (Chance(8)) body.resize(Below(5));  // too short for its layout, or empty
         const std::uint8_t formatFlags = Chance(8) ? static_cast<std::uint8_t>(random_()) : 0;
-        const std::size_t extras = (formatFlags & 0x80 ? 4 : 0) + (formatFlags & 0x40 ? 1 : 0) + (formatFlags & 0x20 ? 1 : 0);
+        const std::size_t extras =
+            (formatFlags & 0x80 ? 4 : 0) + (formatFlags & 0x40 ? 1 : 0) + (formatFlags & 0x20 ? 1 : 0);
         Bytes frame = Ascii(id) + BigEndian32(static_cast<std::uint32_t>(body.size())) + Bytes{0, formatFlags}
                       + Bytes(extras, 0xFF) + body;
         if (Chance(30)) frame = Ascii(id) + BigEndian32(random_() % 400) + Bytes{0, 0} + body;  // a size that lies
@@ -126,8 +129,9 @@ private:
 
     Bytes Characters()
     {
-        static const Bytes pieces[] = {Ascii("Song"), Ascii("a b"), Hex("83 8d 83 62 83 4e"), Hex("ff"),
-                                       Hex("ff 00"), Hex("ff ff"), Hex("e0"), Hex("80"), Ascii("2004")};
+        static const Bytes pieces[] = {Ascii("Song"), Ascii("a b"), Hex("83 8d 83 62 83 4e"),
+                                       Hex("ff"),     Hex("ff 00"), Hex("ff ff"),
+                                       Hex("e0"),     Hex("80"),    Ascii("2004")};
         Bytes text;
         for (std::uint32_t n = Below(4); n > 0; --n) text = text + Pick(pieces);
         return text;
@@ -136,19 +140,22 @@ private:
     Bytes Text()
     {
         switch (Below(5)) {
-        case 0: return Bytes{1} + Hex("ff fe") + Characters() + (Chance(2) ? Hex("00 00") : Bytes{});
-        case 1: return Bytes{static_cast<std::uint8_t>(Below(256))} + Characters();
-        default: return Bytes{0} + Characters() + (Chance(2) ? Bytes{0} : Bytes{});
+        case 0:
+            return Bytes{1} + Hex("ff fe") + Characters() + (Chance(2) ? Hex("00 00") : Bytes{});
+        case 1:
+            return Bytes{static_cast<std::uint8_t>(Below(256))} + Characters();
+        default:
+            return Bytes{0} + Characters() + (Chance(2) ? Bytes{0} : Bytes{});
         }
     }
 
     // Years and track numbers, some of which do not fit 16 bits.
     Bytes Number()
     {
-        static const char* const numbers[] = {"2004", "5/12", "12", "0007", "9999", "32767", "32768", "99999",
-                                              "-32769", "40000", "1e3", "1E9", "12.5", "2.5", " 12", "1 2 3 4 5",
-                                              "12\t345", "&H7FFF", "&H12345", "&O777777", "+3", "", "x", "1234E",
-                                              "123456789012", ".5", "0.00001e99", "3\n2767"};
+        static const char* const numbers[] = {
+            "2004", "5/12", "12",   "0007",  "9999",         "32767",     "32768",      "99999",  "-32769",  "40000",
+            "1e3",  "1E9",  "12.5", "2.5",   " 12",          "1 2 3 4 5", "12\t345",    "&H7FFF", "&H12345", "&O777777",
+            "+3",   "",     "x",    "1234E", "123456789012", ".5",        "0.00001e99", "3\n2767"};
         const std::string number = Pick(numbers);
         const std::uint8_t encoding = Chance(5) ? 1 : 0;
         Bytes body{encoding};
@@ -163,7 +170,8 @@ private:
 
     Bytes Comment()
     {
-        const std::uint8_t encoding = Chance(4) ? static_cast<std::uint8_t>(Below(256)) : static_cast<std::uint8_t>(Below(2));
+        const std::uint8_t encoding =
+            Chance(4) ? static_cast<std::uint8_t>(Below(256)) : static_cast<std::uint8_t>(Below(2));
         return Bytes{encoding} + Ascii("jpn") + Characters() + Bytes{0} + Characters();
     }
 

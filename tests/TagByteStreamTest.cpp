@@ -200,10 +200,13 @@ TEST(ConsumeTagBytes, TheCountedSkipMatchesThePlainLoop)
             }
             const std::int64_t count = random() % 3 == 0 ? random() % 70 : random() % 60'000;
             const unsigned pickLimit = random() % 3;
-            const std::int64_t limit = pickLimit == 0 ? noLimit : pickLimit == 1 ? size + 1 : position + random() % 70'000;
+            const std::int64_t limit = pickLimit == 0   ? noLimit
+                                       : pickLimit == 1 ? size + 1
+                                                        : position + random() % 70'000;
             const bool skip = random() % 4 != 0;
             Bytes want(static_cast<std::size_t>(count)), got(static_cast<std::size_t>(count));
-            const Consumed expected = ConsumeByteByByte(reference, position, count, limit, skip ? nullptr : want.data());
+            const Consumed expected =
+                ConsumeByteByByte(reference, position, count, limit, skip ? nullptr : want.data());
             std::int64_t moved = position;
             ASSERT_EQ(ConsumeTagBytes(file, moved, count, true, limit, skip ? nullptr : got.data()), expected.delivered)
                 << "round " << round << " at " << position << " count " << count;

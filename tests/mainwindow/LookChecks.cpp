@@ -28,8 +28,8 @@ namespace {
 // Drawn pixels, in the client area's coordinates.
 struct Ink {
     QWidget* control;
-    QRect box;  // bounding box of the pixels
-    QImage mask;  // covering `box`; alpha above the threshold is ink
+    QRect box;      // bounding box of the pixels
+    QImage mask;    // covering `box`; alpha above the threshold is ink
     QPoint origin;  // client position of the mask's image before cropping
 
     bool At(QPoint client) const
@@ -174,8 +174,8 @@ QRect TextArea(MainForm& form, QWidget* control)
         return QRect(box->viewport()->mapTo(form.centralWidget(), QPoint(0, 0)), box->viewport()->size());
     if (auto* button = qobject_cast<QAbstractButton*>(control)) {
         const QStyleOptionButton option = ButtonOption(button);
-        const auto element = qobject_cast<QRadioButton*>(button) ? QStyle::SE_RadioButtonContents
-                                                                 : QStyle::SE_CheckBoxContents;
+        const auto element =
+            qobject_cast<QRadioButton*>(button) ? QStyle::SE_RadioButtonContents : QStyle::SE_CheckBoxContents;
         return (style->subElementRect(element, &option, button) & button->rect()).translated(place.topLeft());
     }
     if (auto* list = qobject_cast<QComboBox*>(control)) {
@@ -250,8 +250,8 @@ QStringList WholeAndApart(MainForm& form)
                             .arg(Name(control), QDebug::toString(ink.box), QDebug::toString(own));
         if (auto* button = qobject_cast<QAbstractButton*>(control)) {
             const QStyleOptionButton option = ButtonOption(button);
-            const auto element = qobject_cast<QRadioButton*>(button) ? QStyle::SE_RadioButtonIndicator
-                                                                     : QStyle::SE_CheckBoxIndicator;
+            const auto element =
+                qobject_cast<QRadioButton*>(button) ? QStyle::SE_RadioButtonIndicator : QStyle::SE_CheckBoxIndicator;
             const QRect indicator = button->style()->subElementRect(element, &option, button);
             if (!button->rect().contains(indicator))
                 problems << QStringLiteral("%1: the style places its indicator at %2, outside the control %3")
@@ -281,7 +281,9 @@ QStringList WholeAndApart(MainForm& form)
             if (auto* sibling = qobject_cast<QWidget*>(siblings[above]); sibling && sibling->isVisibleTo(&form))
                 if (const int covered = InkInside(ink, ClientRect(form, sibling)))
                     problems << QStringLiteral("%1: %2 pixels of its drawing lie under %3")
-                                    .arg(Name(control)).arg(covered).arg(Name(sibling));
+                                    .arg(Name(control))
+                                    .arg(covered)
+                                    .arg(Name(sibling));
     }
     for (int i = 0; i < inks.size(); ++i)
         for (int j = i + 1; j < inks.size(); ++j)
@@ -337,7 +339,9 @@ QStringList EdgesVisible(MainForm& form, double needed)
             }
         if (weakest < needed)
             problems << QStringLiteral("%1: its %2 edge stands out %3:1 from the panel, under %4:1")
-                            .arg(Name(control), where).arg(weakest, 0, 'f', 2).arg(needed);
+                            .arg(Name(control), where)
+                            .arg(weakest, 0, 'f', 2)
+                            .arg(needed);
     }
     return problems;
 }
@@ -356,7 +360,10 @@ QStringList TextReadable(MainForm& form, double needed)
                 strongest = std::max(strongest, Contrast(shot.pixelColor(x, y), background));
         if (strongest < needed)
             problems << QStringLiteral("%1: its text stands out %2:1 from %3, under %4:1")
-                            .arg(Name(control)).arg(strongest, 0, 'f', 2).arg(background.name()).arg(needed);
+                            .arg(Name(control))
+                            .arg(strongest, 0, 'f', 2)
+                            .arg(background.name())
+                            .arg(needed);
     }
     return problems;
 }

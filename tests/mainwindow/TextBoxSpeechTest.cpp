@@ -131,8 +131,7 @@ private slots:
             {"empty: line", QString(), Line, Side::At, 0, 0, 0},
             {"empty: whole", QString(), Whole, Side::At, 0, 0, 0},
         };
-        for (const auto& c : cases)
-            QTest::newRow(c.name) << c.text << c.type << c.side << c.offset << c.start << c.end;
+        for (const auto& c : cases) QTest::newRow(c.name) << c.text << c.type << c.side << c.offset << c.start << c.end;
     }
 
     void unitsOfText()
@@ -155,7 +154,8 @@ private slots:
                 const QList<int> boundaries = TextUnits::Boundaries(text, type);
                 QCOMPARE(boundaries.front(), 0);
                 QCOMPARE(boundaries.back(), text.size());
-                QVERIFY(std::adjacent_find(boundaries.begin(), boundaries.end(), std::greater_equal<>()) == boundaries.end());
+                QVERIFY(std::adjacent_find(boundaries.begin(), boundaries.end(), std::greater_equal<>())
+                        == boundaries.end());
                 for (int offset = 0; offset < text.size(); ++offset) {
                     const auto at = UnitOf(text, type, Side::At, offset);
                     QVERIFY(at.start <= offset && offset < at.end);

@@ -55,8 +55,8 @@ QStringList CheckGrown(const QHash<QString, QRect>& design, double ratio)
         };
         for (const auto& [edge, expected] : edges)
             if (edge != expected) {
-                problems << QStringLiteral("%1 at %2, grown from %3").arg(it.key(), QDebug::toString(now),
-                                                                      QDebug::toString(was));
+                problems << QStringLiteral("%1 at %2, grown from %3")
+                                .arg(it.key(), QDebug::toString(now), QDebug::toString(was));
                 break;
             }
     }
