@@ -94,12 +94,14 @@ public:
         while (in != end) {
             char* const start = in;
             if (Step(in, end, text) == 0) break;
-            // iconv stops on the bad sequence or, in glibc's CP949 after some
-            // undefined pairs, behind it: the character up to the stop tells
-            // which. A letter a combining code page holds comes first.
+            // A letter a combining code page holds comes before the replacement.
             Flush(text);
+            // iconv stops on the bad sequence or, in glibc's CP949 after some
+            // undefined pairs, behind it: it stopped behind it when the
+            // character that ends at the stop does not convert on its own.
             char* const last = LastCharacterStart(start, in, end);
-            if (last == in || Probe(last, in) == 0) in += CharacterLength(in, end);
+            const bool stoppedBehind = last != in && Probe(last, in) != 0;
+            if (!stoppedBehind) in += CharacterLength(in, end);
             Append(text, u'\uFFFD');
         }
         if (holdsBack_) Flush(text);

@@ -164,8 +164,8 @@ constexpr bool IsBitSet(std::uint8_t value, int bitNumber)
 ByteRun TakeFrameBytes(std::span<const std::uint8_t> frameData, std::int32_t& frameCursor, std::int32_t count);
 // `encoding` 0 (code page), 1 (UTF-16, little-endian unless a byte-order
 // mark says otherwise) or 255 (the body's own encoding byte comes first);
-// any other gives the empty text.
-// A value ends at its terminator or at the end of the body.
+// any other gives the empty text. A value ends at its terminator or at the
+// end of the body.
 inline constexpr std::uint8_t encodingFromFrame = 255;
 std::u16string DecodeFrameText(std::span<const std::uint8_t> frameData, std::int32_t& frameCursor,
                                std::uint8_t encoding);
