@@ -104,6 +104,8 @@ public:
     // The caller reads nothing at or behind `end` (but a look-ahead byte):
     // a fill in front of it reads up to it, as much as the buffer holds.
     void PlanReads(std::int64_t end) { plannedEnd_ = end; }
+    // Empties the buffer, so that the next read fills it from where it reads.
+    void Discard() { bufferSize_ = 0; }
 
 private:
     std::span<const std::uint8_t> Buffered(std::int64_t position) const

@@ -225,7 +225,20 @@ struct WaitingFrames {
         count += bodies[frame].start == 0 ? 1 : 0;
         bodies[frame] = body;
     }
+
+    std::int64_t FirstStart() const
+    {
+        std::int64_t first = noLimit;
+        for (const Body& body : bodies)
+            if (body.start != 0) first = std::min(first, body.start);
+        return first;
+    }
 };
+
+// Waiting bodies at most this far behind the end of the next read are read
+// again with it rather than decoded first: reading a few kilobytes again
+// costs less than decoding texts that later frames may replace.
+constexpr std::int64_t readAgain = 4 * 1024;
 
 // Decodes the waiting frames, in file order. Those that have left the
 // file's buffer come back in one fill, to the end of the last of them.
@@ -266,8 +279,13 @@ void WalkFrames(FileHandle& file, std::int64_t tagCursor, std::int64_t frameArea
     CodePageConverter toText;
     WaitingFrames waiting;
     const auto beforeReading = [&](std::int64_t count) {
-        if (waiting.count > 0 && !file.Holds(tagCursor, count))
-            DecodeWaiting(file, waiting, unsynchronisation, limit, plannedEnd, frameData, toText, tag);
+        if (waiting.count == 0 || file.Holds(tagCursor, count)) return;
+        if (const std::int64_t first = waiting.FirstStart(); tagCursor + count - first <= readAgain) {
+            file.Discard();
+            file.Window(first);  // the next fill starts at the first waiting body
+            return;
+        }
+        DecodeWaiting(file, waiting, unsynchronisation, limit, plannedEnd, frameData, toText, tag);
     };
     do {
         if (tagCursor + frameHeaderSize > limit) break;
