@@ -269,7 +269,7 @@ void DecodeWaiting(FileHandle& file, WaitingFrames& waiting, bool unsynchronisat
 // area or of the file: nothing past the file is read or allocated for.
 // Numbers are decoded as they come, since one that overflows ends the read
 // there; texts wait until the walk is done, or until the buffer that holds
-// them is about to be refilled.
+// them is about to move on far past them.
 void WalkFrames(FileHandle& file, std::int64_t tagCursor, std::int64_t frameAreaEnd, bool unsynchronisation,
                 std::int64_t plannedEnd, ID3v2Tag& tag)
 {
