@@ -10,17 +10,18 @@
 
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
+#include <malloc.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <map>
-#include <new>
 #include <string>
 #include <vector>
 
@@ -28,27 +29,23 @@ namespace {
 
 // --- heap accounting -------------------------------------------------------
 
+// malloc itself is counted, so that what the C library allocates for a read
+// (iconv's conversion steps) counts as well as the reader's own; operator
+// new comes here through it. Each block counts as the size malloc gave it.
 std::atomic<std::size_t> heapInUse{0};
 std::atomic<std::size_t> heapPeak{0};
 
-void* Allocate(std::size_t size)
+void CountAllocated(void* block)
 {
-    // The size is kept in front of the block so that delete can count it.
-    auto* block = static_cast<std::size_t*>(std::malloc(size + sizeof(std::max_align_t)));
-    if (block == nullptr) throw std::bad_alloc();
-    *block = size;
-    const std::size_t now = heapInUse += size;
+    if (block == nullptr) return;
+    const std::size_t now = heapInUse += ::malloc_usable_size(block);
     std::size_t peak = heapPeak.load();
     while (now > peak && !heapPeak.compare_exchange_weak(peak, now)) {}
-    return reinterpret_cast<char*>(block) + sizeof(std::max_align_t);
 }
 
-void Release(void* pointer)
+void CountReleased(void* block)
 {
-    if (pointer == nullptr) return;
-    auto* block = reinterpret_cast<std::size_t*>(static_cast<char*>(pointer) - sizeof(std::max_align_t));
-    heapInUse -= *block;
-    std::free(block);
+    if (block != nullptr) heapInUse -= ::malloc_usable_size(block);
 }
 
 // --- generated files -------------------------------------------------------
@@ -485,29 +482,52 @@ private:
 
 }  // namespace
 
-void* operator new(std::size_t size)
+// glibc's own allocator under the counting one.
+extern "C" {
+void* __libc_malloc(std::size_t size);
+void* __libc_calloc(std::size_t count, std::size_t size);
+void* __libc_realloc(void* block, std::size_t size);
+void* __libc_memalign(std::size_t alignment, std::size_t size);
+void __libc_free(void* block);
+
+void* malloc(std::size_t size)
 {
-    return Allocate(size);
+    void* block = __libc_malloc(size);
+    CountAllocated(block);
+    return block;
 }
-void* operator new[](std::size_t size)
+void* calloc(std::size_t count, std::size_t size)
 {
-    return Allocate(size);
+    void* block = __libc_calloc(count, size);
+    CountAllocated(block);
+    return block;
 }
-void operator delete(void* pointer) noexcept
+void* realloc(void* old, std::size_t size)
 {
-    Release(pointer);
+    CountReleased(old);
+    void* block = __libc_realloc(old, size);
+    CountAllocated(block != nullptr || size == 0 ? block : old);  // a failed realloc keeps the old block
+    return block;
 }
-void operator delete[](void* pointer) noexcept
+void* aligned_alloc(std::size_t alignment, std::size_t size)
 {
-    Release(pointer);
+    void* block = __libc_memalign(alignment, size);
+    CountAllocated(block);
+    return block;
 }
-void operator delete(void* pointer, std::size_t) noexcept
+int posix_memalign(void** out, std::size_t alignment, std::size_t size)
 {
-    Release(pointer);
+    void* block = __libc_memalign(alignment, size);
+    if (block == nullptr) return ENOMEM;
+    CountAllocated(block);
+    *out = block;
+    return 0;
 }
-void operator delete[](void* pointer, std::size_t) noexcept
+void free(void* block)
 {
-    Release(pointer);
+    CountReleased(block);
+    __libc_free(block);
+}
 }
 
 int main(int argc, char** argv)
