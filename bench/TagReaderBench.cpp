@@ -15,8 +15,8 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <atomic>
 #include <cerrno>
+#include <cstddef>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -32,20 +32,23 @@ namespace {
 // malloc itself is counted, so that what the C library allocates for a read
 // (iconv's conversion steps) counts as well as the reader's own; operator
 // new comes here through it. Each block counts as the size malloc gave it.
-std::atomic<std::size_t> heapInUse{0};
-std::atomic<std::size_t> heapPeak{0};
+// Only a read of its own is counted, outside the timed loop, which the
+// counting would slow. Signed, since such a read may free a block from
+// before it.
+bool countingHeap = false;
+std::ptrdiff_t heapInUse = 0;
+std::ptrdiff_t heapPeak = 0;
 
 void CountAllocated(void* block)
 {
-    if (block == nullptr) return;
-    const std::size_t now = heapInUse += ::malloc_usable_size(block);
-    std::size_t peak = heapPeak.load();
-    while (now > peak && !heapPeak.compare_exchange_weak(peak, now)) {}
+    if (!countingHeap || block == nullptr) return;
+    heapInUse += static_cast<std::ptrdiff_t>(::malloc_usable_size(block));
+    heapPeak = std::max(heapPeak, heapInUse);
 }
 
 void CountReleased(void* block)
 {
-    if (block != nullptr) heapInUse -= ::malloc_usable_size(block);
+    if (countingHeap && block != nullptr) heapInUse -= static_cast<std::ptrdiff_t>(::malloc_usable_size(block));
 }
 
 // --- generated files -------------------------------------------------------
@@ -398,15 +401,16 @@ void PlainRead(const BenchFile& file, bool walk)
 void BM_ReadTag(benchmark::State& state, const BenchFile& (*make)())
 {
     const BenchFile& file = make();
-    std::size_t peak = 0;
-    for (auto _ : state) {
-        const std::size_t before = heapInUse.load();
-        heapPeak = before;
-        ReadLikeOpen(file.path);
-        peak = std::max(peak, heapPeak.load() - before);
-    }
+    // The heap's peak of one read, after one that has loaded what a first
+    // conversion loads once for the whole process.
+    ReadLikeOpen(file.path);
+    heapInUse = heapPeak = 0;
+    countingHeap = true;
+    ReadLikeOpen(file.path);
+    countingHeap = false;
+    for (auto _ : state) ReadLikeOpen(file.path);
     state.SetBytesProcessed(state.iterations() * file.tagBytes);
-    state.counters["peak_heap"] = static_cast<double>(peak);
+    state.counters["peak_heap"] = static_cast<double>(heapPeak);
 }
 
 void BM_PlainRead(benchmark::State& state, const BenchFile& (*make)())
