@@ -233,6 +233,13 @@ def check_names(program):
     check(len(panels) == 2, "two panels on the window")
 
 
+def check_empty(program):
+    _, panels = program.panels()
+    filled = [(spoken_name(n), text_of(n)) for panel in panels[:2] for n in controls(panel)
+              if n.get_role() == Atspi.Role.TEXT and text_of(n) != ""]
+    check(not filled, "every text box reads nothing at start-up: %s" % filled)
+
+
 def check_values(program, panel, values):
     for node in controls(panel):
         name = spoken_name(node)
@@ -253,6 +260,8 @@ def check_opened(program, path, version, panel_index, values):
     check(True, "the version list reads %s after the Open" % version)
     check(file_label(program).get_name() == path, "the file label speaks the path %s: %r"
           % (path, file_label(program).get_name()))
+    check(program.frame.get_description() == path, "the window describes itself by the path, spoken with it: %r"
+          % program.frame.get_description())
     check_values(program, panels[panel_index], values)
     focus = wait_for(program.focused, "a control of the window to have the focus after the Open")
     check(has(program.frame, Atspi.StateType.ACTIVE), "the window is active again after the Open, %s focused"
@@ -429,6 +438,7 @@ def main():
     try:
         client, panels = program.panels()
         check_names(program)
+        check_empty(program)
         version_list = program.named("バージョン", Atspi.Role.COMBO_BOX)
         genre_list = program.named("ジャンル", Atspi.Role.COMBO_BOX, panels[0])
         check(text_of(version_list) == "タグなし", "the version list reads タグなし at start-up")
