@@ -96,8 +96,11 @@ private slots:
         QTest::addColumn<QString>("style");
         QTest::addColumn<double>("ratio");
         for (const char* style : {"Fusion", "Adwaita", "Breeze"})
-            for (const double ratio : {1.0, 1.25, 1.5, 2.0})
-                QTest::addRow("%s %d%%", style, int(ratio * 100)) << QString::fromLatin1(style) << ratio;
+            for (const double ratio : {1.0, 1.25, 1.5, 2.0}) {
+                // Named without addRow's format, which GCC takes for a null %s argument.
+                const QByteArray name = QByteArray(style) + ' ' + QByteArray::number(int(ratio * 100)) + '%';
+                QTest::newRow(name.constData()) << QString::fromLatin1(style) << ratio;
+            }
     }
 
     void theLayoutGrowsWithTheText()
