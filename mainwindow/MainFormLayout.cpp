@@ -212,7 +212,7 @@ void MainForm::FitStyleToControls()
 
 void MainForm::CreateMenus()
 {
-    const auto addItem = [this](QMenu* menu, const char* name, const QString& caption, QKeySequence shortcut = {}) {
+    const auto addItem = [](QMenu* menu, const char* name, const QString& caption, QKeySequence shortcut = {}) {
         QAction* action = menu->addAction(caption);
         action->setObjectName(QString::fromLatin1(name));
         action->setShortcut(shortcut);
