@@ -6,7 +6,6 @@
 
 #include <algorithm>
 #include <array>
-#include <bit>
 #include <cerrno>
 #include <clocale>
 #include <stdexcept>
@@ -58,11 +57,34 @@ constexpr std::uint8_t lowestTrailByte = 0x40;
 
 constexpr std::size_t failed = static_cast<std::size_t>(-1);
 
-// Converted units and how many of them are written.
+// glibc converts a code page to its own UCS-4, WCHAR_T, in one step, and
+// to UTF-16 only through it, in a second step that takes longer than the
+// first and opens with 32 KB of its own: characters are converted to
+// UCS-4 and written as UTF-16 here.
+static_assert(sizeof(wchar_t) == sizeof(char32_t));
+constexpr const char* iconvCharacters = "WCHAR_T";
+
+// Converted characters and how many of them are written.
 struct Output {
-    std::u16string units;
+    std::u32string units;
     std::size_t used = 0;
 };
+
+std::u16string ToUTF16(std::u32string_view characters)
+{
+    const auto beyondBMP = std::ranges::count_if(characters, [](char32_t c) { return c > 0xFFFF; });
+    std::u16string text(characters.size() + static_cast<std::size_t>(beyondBMP), u'\0');
+    auto out = text.begin();
+    for (const char32_t c : characters) {
+        if (c <= 0xFFFF) {
+            *out++ = static_cast<char16_t>(c);
+        } else {
+            *out++ = static_cast<char16_t>(0xD800 + ((c - 0x10000) >> 10));
+            *out++ = static_cast<char16_t>(0xDC00 + ((c - 0x10000) & 0x3FF));
+        }
+    }
+    return text;
+}
 
 }  // namespace
 
@@ -72,8 +94,7 @@ struct Output {
 class Converter {
 public:
     explicit Converter(int codePage)
-        : descriptor_(::iconv_open(std::endian::native == std::endian::little ? "UTF-16LE" : "UTF-16BE",
-                                   IconvName(codePage).c_str())),
+        : descriptor_(::iconv_open(iconvCharacters, IconvName(codePage).c_str())),
           holdsBack_(codePage == 1255 || codePage == 1258)
     {
         if (descriptor_ == reinterpret_cast<iconv_t>(-1))
@@ -85,9 +106,12 @@ public:
 
     std::u16string Convert(std::span<const std::uint8_t> bytes)
     {
-        // Every code page here gives at most one unit per byte, and so does
-        // a replacement; the room grows should that ever change.
-        Output text{std::u16string(bytes.size(), u'\0')};
+        // Every code page here gives at most one character per byte, and so
+        // does a replacement; the room grows should that ever change. It is
+        // kept for the next run.
+        Output& text = output_;
+        text.used = 0;
+        if (text.units.size() < bytes.size()) text.units.resize(bytes.size());
         // iconv takes its input as non-const but only reads it.
         char* in = const_cast<char*>(reinterpret_cast<const char*>(bytes.data()));
         char* const end = in + bytes.size();
@@ -102,11 +126,10 @@ public:
             char* const last = LastCharacterStart(start, in, end);
             const bool stoppedBehind = last != in && Probe(last, in) != 0;
             if (!stoppedBehind) in += CharacterLength(in, end);
-            Append(text, u'\uFFFD');
+            Append(text, U'\uFFFD');
         }
         if (holdsBack_) Flush(text);
-        text.units.resize(text.used);
-        return std::move(text.units);
+        return ToUTF16(std::u32string_view(text.units.data(), text.used));
     }
 
 private:
@@ -127,17 +150,17 @@ private:
     {
         for (;;) {
             char* out = reinterpret_cast<char*>(text.units.data() + text.used);
-            std::size_t outLeft = (text.units.size() - text.used) * sizeof(char16_t);
+            std::size_t outLeft = (text.units.size() - text.used) * sizeof(char32_t);
             const std::size_t result = ::iconv(descriptor_, in, inLeft, &out, &outLeft);
             const int error = errno;
-            text.used = text.units.size() - outLeft / sizeof(char16_t);
+            text.used = text.units.size() - outLeft / sizeof(char32_t);
             if (result != failed) return 0;
             if (error != E2BIG) return error;
             text.units.resize(text.units.size() * 2 + 2);
         }
     }
 
-    static void Append(Output& text, char16_t unit)
+    static void Append(Output& text, char32_t unit)
     {
         if (text.used == text.units.size()) text.units.resize(text.units.size() * 2 + 1);
         text.units[text.used++] = unit;
@@ -148,7 +171,7 @@ private:
     // it leaves as it was.
     int Probe(const char* first, const char* last)
     {
-        Output scratch{std::u16string(2, u'\0')};
+        Output scratch{std::u32string(2, U'\0')};
         char* in = const_cast<char*>(first);
         const int error = Step(in, last, scratch);
         ::iconv(descriptor_, nullptr, nullptr, nullptr, nullptr);
@@ -185,6 +208,7 @@ private:
     }
 
     iconv_t descriptor_;
+    Output output_;
     bool holdsBack_;  // 1255 and 1258 combine letters with the marks that follow
     enum class Lead : std::uint8_t { unknown, no, yes };
     std::array<Lead, 0x80> leadBytes_{};  // for the bytes 0x80 to 0xFF
