@@ -193,6 +193,30 @@ const std::uint8_t* TakeFrameHeader(FileHandle& file, std::int64_t& tagCursor, s
     return scratch.data();
 }
 
+// How many frame headers of ten zero bytes stand at the start of `stored`
+// within `room` bytes: each is an empty frame of no known ID, which the
+// walk passes over to the next ten bytes, as it passes over padding.
+std::int64_t ZeroHeaders(std::span<const std::uint8_t> stored, std::int64_t room)
+{
+    constexpr std::size_t size = frameHeaderSize;
+    constexpr std::array<std::uint8_t, size> zeroHeader{};
+    const std::size_t most = static_cast<std::size_t>(std::min(static_cast<std::int64_t>(stored.size()), room)) / size;
+    std::size_t count = 0;
+    while (count < most && std::ranges::equal(stored.subspan(count * size, size), zeroHeader)) ++count;
+    return static_cast<std::int64_t>(count);
+}
+
+// When `header` is ten zero bytes, moves `tagCursor`, just behind it, past
+// the zero headers that follow it in the buffer. Out of line, so that the
+// walk's loop stays as fast for every other frame.
+[[gnu::noinline]] bool PassZeroHeaders(FileHandle& file, const std::uint8_t* header, std::int64_t& tagCursor,
+                                       std::int64_t limit)
+{
+    if (ZeroHeaders({header, frameHeaderSize}, frameHeaderSize) == 0) return false;
+    tagCursor += ZeroHeaders(file.Window(tagCursor), limit - tagCursor) * frameHeaderSize;
+    return true;
+}
+
 // The `size` body bytes at `tagCursor`, which must fit before `limit`,
 // moving past them: straight from the file's buffer when nothing is to be
 // undone, else delivered into `scratch`. False when the file ends inside.
@@ -293,6 +317,10 @@ void WalkFrames(FileHandle& file, std::int64_t tagCursor, std::int64_t frameArea
         // ID (4), size (4), flags (2)
         const std::uint8_t* header = TakeFrameHeader(file, tagCursor, limit, unsynchronisation, scratch);
         if (header == nullptr) break;
+        // Padding: the zero headers behind this one are passed over together,
+        // as far as the buffer holds them. Zeros carry no inserted zero, so
+        // this holds with unsynchronisation too.
+        if (header[0] == 0 && PassZeroHeaders(file, header, tagCursor, limit)) continue;
         const std::span<const std::uint8_t, 4> id(header, 4);
         const std::int64_t frameSize = BigEndianValue(std::span<const std::uint8_t, 4>(header + 4, 4), 8);
         const std::uint8_t formatFlags = header[9];

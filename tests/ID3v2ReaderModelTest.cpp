@@ -63,6 +63,7 @@ public:
         const int pictureAt = Chance(8) ? static_cast<int>(Below(frames + 1)) : -1;
         for (int i = 0; i <= frames; ++i) {
             if (i == pictureAt) content = content + Picture();
+            if (Chance(16)) content.resize(content.size() + Below(50), 0);  // zeros, in headers or not
             if (i < frames) content = content + Frame();
         }
         if (Chance(3)) content.resize(content.size() + Below(40), 0);  // padding

@@ -129,6 +129,9 @@ TEST(ReadID3v2Tag, FrameOrderAndFlags)
         {"no extra bytes", Frame("TIT2", Hex("00 61 62 00"), 0x1F) + TextFrame("TALB", "a"), u"ab", u"a"},
         {"encoding 3 empties the field", TextFrame("TIT2", "t") + Frame("TIT2", Hex("03 41 00")), u"", u""},
         {"undeclared padding", TextFrame("TIT2", "t") + Bytes(20, 0), u"t", u""},
+        // Ten zero bytes are an empty frame of no known ID, and the walk goes on behind it.
+        {"zeros in front of a frame", Bytes(20, 0) + TextFrame("TALB", "a"), u"", u"a"},
+        {"zeros short of a whole header", TextFrame("TIT2", "t") + Bytes(25, 0) + TextFrame("TALB", "a"), u"t", u""},
     };
     for (const auto& c : cases) {
         // A frame behind the tag's end is audio, never read.
