@@ -318,7 +318,8 @@ const BenchFile& ID3v1Only()
 
 // --- benchmarks ------------------------------------------------------------
 
-void ReadLikeOpen(const std::string& path)
+// Open holds the file's path before it reads, and passes the one path to both.
+void ReadLikeOpen(const std::filesystem::path& path)
 {
     switch (ID3Module::DetectTagKind(path)) {
     case ID3Module::TagKind::ID3v1Trailer:
@@ -401,14 +402,15 @@ void PlainRead(const BenchFile& file, bool walk)
 void BM_ReadTag(benchmark::State& state, const BenchFile& (*make)())
 {
     const BenchFile& file = make();
+    const std::filesystem::path path = file.path;
     // The heap's peak of one read, after one that has loaded what a first
     // conversion loads once for the whole process.
-    ReadLikeOpen(file.path);
+    ReadLikeOpen(path);
     heapInUse = heapPeak = 0;
     countingHeap = true;
-    ReadLikeOpen(file.path);
+    ReadLikeOpen(path);
     countingHeap = false;
-    for (auto _ : state) ReadLikeOpen(file.path);
+    for (auto _ : state) ReadLikeOpen(path);
     state.SetBytesProcessed(state.iterations() * file.tagBytes);
     state.counters["peak_heap"] = static_cast<double>(heapPeak);
 }
