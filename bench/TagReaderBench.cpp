@@ -7,6 +7,7 @@
 // peak_heap is the most heap the read held at once beyond what was in use
 // before it. The closing table gives each case's ratio to the full floor.
 #include <tagreader/ID3Module.h>
+#include <tagreader/TagByteStream.h>
 
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
@@ -333,21 +334,6 @@ void ReadLikeOpen(const std::filesystem::path& path)
     }
 }
 
-// The zeros that unsynchronisation inserted behind an FF, among the bytes
-// [from, to) of `stored`: the least look at every stored byte. Summed in a
-// byte every 240 bytes, so that the compiler keeps its vector lanes narrow.
-std::size_t CountInsertedZeros(const std::uint8_t* stored, std::size_t from, std::size_t to)
-{
-    std::size_t zeros = 0;
-    for (std::size_t at = std::max<std::size_t>(from, 1); at < to;) {
-        const std::size_t end = std::min(to, at + 240);
-        std::uint8_t some = 0;
-        for (; at < end; ++at) some += static_cast<std::uint8_t>((stored[at] | (stored[at - 1] ^ 0xFF)) == 0);
-        zeros += some;
-    }
-    return zeros;
-}
-
 // The least walk of the frame-size chain: from each frame's header to the
 // next by its size, nothing else. `frames` is the frame area as delivered.
 std::size_t FollowFrameSizes(const std::uint8_t* frames, std::size_t size)
@@ -358,6 +344,25 @@ std::size_t FollowFrameSizes(const std::uint8_t* frames, std::size_t size)
               + (std::size_t{frames[at + 4]} << 24 | std::size_t{frames[at + 5]} << 16
                  | std::size_t{frames[at + 6]} << 8 | frames[at + 7]);
     return count;
+}
+
+// The stored bytes of `range`, read 64 KiB at a time into one buffer that
+// stays in the cache, with the zeros inserted behind an FF counted as each
+// piece comes in: the least a reader of an unsynchronised tag must do.
+std::size_t CountInsertedZerosOf(int fd, const Range& range)
+{
+    static std::vector<std::uint8_t> buffer(1 + 64 * 1024);
+    buffer[0] = 0;  // no FF in front of the range
+    std::size_t zeros = 0;
+    for (std::int64_t done = 0; done < range.length;) {
+        const auto room = static_cast<std::int64_t>(buffer.size() - 1);
+        const ssize_t got = ::pread(fd, buffer.data() + 1, std::min(room, range.length - done), range.offset + done);
+        if (got <= 0) break;
+        zeros += ID3Module::CountInsertedZeros(std::span(buffer).first(static_cast<std::size_t>(got) + 1));
+        buffer[0] = buffer[static_cast<std::size_t>(got)];  // in front of the next piece
+        done += got;
+    }
+    return zeros;
 }
 
 // The floor: one open, then only the bytes any reader must look at, each
@@ -373,6 +378,10 @@ void PlainRead(const BenchFile& file, bool walk)
     benchmark::DoNotOptimize(info.st_size);
     std::size_t zeros = 0;
     for (const Range& range : file.floor) {
+        if (walk && file.unsynchronised) {
+            zeros += CountInsertedZerosOf(fd, range);
+            continue;
+        }
         if (image.size() < static_cast<std::size_t>(range.offset + range.length))
             image.resize(static_cast<std::size_t>(range.offset + range.length));
         for (std::int64_t done = 0; done < range.length;) {
@@ -380,10 +389,6 @@ void PlainRead(const BenchFile& file, bool walk)
             const ssize_t got = ::pread(fd, image.data() + at, std::min(chunk, range.length - done), at);
             if (got <= 0) break;
             benchmark::DoNotOptimize(image.data());
-            // Counted while the chunk is still in the cache, as a reader would.
-            if (walk && file.unsynchronised)
-                zeros +=
-                    CountInsertedZeros(image.data(), static_cast<std::size_t>(at), static_cast<std::size_t>(at + got));
             done += got;
         }
     }

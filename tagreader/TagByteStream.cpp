@@ -9,10 +9,8 @@ namespace {
 // Below this many bytes still wanted, a skip walks byte by byte.
 constexpr std::int64_t shortestCountedSkip = 64;
 
-// The zeros inserted behind an FF among `stored`, whose first byte is none:
-// the walk consumes such a zero together with its FF. Branch-free, so that
-// compilers turn it into vector code; a byte-wide count keeps the vector
-// lanes narrow, so it is summed every 240 bytes (whole vectors, below 256).
+}  // namespace
+
 std::size_t CountInsertedZeros(std::span<const std::uint8_t> stored)
 {
     std::size_t zeros = 0;
@@ -25,8 +23,6 @@ std::size_t CountInsertedZeros(std::span<const std::uint8_t> stored)
     }
     return zeros;
 }
-
-}  // namespace
 
 Consumed ConsumeByteByByte(FileHandle& file, std::int64_t position, std::int64_t count, std::int64_t limit,
                            std::uint8_t* out)

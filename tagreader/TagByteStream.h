@@ -23,6 +23,12 @@ struct Consumed {
     std::int64_t position, delivered;
 };
 
+// The zeros inserted behind an FF among `stored`, whose first byte is none:
+// the walk consumes such a zero together with its FF. Branch-free, so that
+// compilers turn it into vector code; a byte-wide count keeps the vector
+// lanes narrow, so it is summed every 240 bytes (whole vectors, below 256).
+std::size_t CountInsertedZeros(std::span<const std::uint8_t> stored);
+
 // The rule above, one stored byte at a time, with unsynchronisation undone:
 // consumes from `position` until `count` bytes are delivered or the next
 // byte would lie at or behind `limit`. Delivered bytes go to `out` (room
