@@ -90,19 +90,14 @@ void FillField(ID3v2Tag& tag, const KnownFrame& frame, std::span<const std::uint
 }
 
 // Every byte read and delivered, with unsynchronisation undone by the
-// plain rule.
+// plain rule rather than the counted skip.
 std::int64_t Consume(FileHandle& file, std::int64_t& position, std::int64_t count, bool unsynchronisation,
                      std::int64_t limit, std::uint8_t* out)
 {
-    if (unsynchronisation) {
-        const Consumed consumed = ConsumeByteByByte(file, position, count, limit, out);
-        position = consumed.position;
-        return consumed.delivered;
-    }
-    const std::int64_t taken = std::max<std::int64_t>(0, std::min(count, limit - position));
-    file.Read(position, {out, static_cast<std::size_t>(taken)});
-    position += taken;
-    return taken;
+    if (!unsynchronisation) return ConsumeTagBytes(file, position, count, false, limit, out);
+    const Consumed consumed = ConsumeByteByByte(file, position, count, limit, out);
+    position = consumed.position;
+    return consumed.delivered;
 }
 
 void WalkFrames(FileHandle& file, std::int64_t tagCursor, std::int64_t frameAreaEnd, bool unsynchronisation,
