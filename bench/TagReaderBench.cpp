@@ -8,6 +8,7 @@
 // before it. The closing table gives each case's ratio to the full floor.
 #include <tagreader/ID3Module.h>
 #include <tagreader/TagByteStream.h>
+#include <tests/TestFiles.h>
 
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
@@ -123,18 +124,6 @@ Bytes MarkerRichPicture(std::size_t size)
     return Frame("APIC", body);
 }
 
-Bytes Unsynchronise(const Bytes& bytes)
-{
-    Bytes stored;
-    stored.reserve(bytes.size() + bytes.size() / 16);
-    for (std::size_t i = 0; i < bytes.size(); ++i) {
-        stored.push_back(bytes[i]);
-        if (bytes[i] == 0xFF && (i + 1 == bytes.size() || bytes[i + 1] == 0 || bytes[i + 1] >= 0xE0))
-            stored.push_back(0);
-    }
-    return stored;
-}
-
 constexpr std::size_t headerSize = 10;
 
 Bytes Tag(std::uint8_t flags, const Bytes& content)
@@ -200,7 +189,7 @@ BenchFile TagFile(const std::string& name, std::uint8_t flags, const Bytes& cont
 // The same with unsynchronisation: every stored byte is looked at.
 BenchFile UnsynchronisedTagFile(const std::string& name, const Bytes& content)
 {
-    BenchFile file = TagFile(name, 0x80, Unsynchronise(content));
+    BenchFile file = TagFile(name, 0x80, testfiles::Unsynchronise(content));
     file.unsynchronised = true;
     file.frames = content;
     return file;

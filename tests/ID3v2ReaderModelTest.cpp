@@ -176,17 +176,6 @@ private:
         return Bytes{encoding} + Ascii("jpn") + Characters() + Bytes{0} + Characters();
     }
 
-    static Bytes Unsynchronise(const Bytes& bytes)
-    {
-        Bytes stored;
-        for (std::size_t i = 0; i < bytes.size(); ++i) {
-            stored.push_back(bytes[i]);
-            if (bytes[i] == 0xFF && (i + 1 == bytes.size() || bytes[i + 1] == 0 || bytes[i + 1] >= 0xE0))
-                stored.push_back(0);
-        }
-        return stored;
-    }
-
     std::mt19937 random_;
 };
 

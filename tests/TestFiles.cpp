@@ -108,4 +108,16 @@ Bytes Tag(std::uint8_t majorVersion, std::uint8_t flags, const Bytes& content)
            + content;
 }
 
+Bytes Unsynchronise(const Bytes& bytes)
+{
+    Bytes stored;
+    stored.reserve(bytes.size() + bytes.size() / 16);
+    for (std::size_t i = 0; i < bytes.size(); ++i) {
+        stored.push_back(bytes[i]);
+        if (bytes[i] == 0xFF && (i + 1 == bytes.size() || bytes[i + 1] == 0 || bytes[i + 1] >= 0xE0))
+            stored.push_back(0);
+    }
+    return stored;
+}
+
 }  // namespace testfiles

@@ -46,5 +46,8 @@ Bytes Frame(std::string_view id, const Bytes& body, std::uint8_t formatFlags = 0
 Bytes TextFrame(std::string_view id, std::string_view latinText);  // encoding 0, terminated
 // The 10-byte header with `content`'s length as size, then `content`.
 Bytes Tag(std::uint8_t majorVersion, std::uint8_t flags, const Bytes& content);
+// `bytes` unsynchronised as a tagging tool does it: a zero behind each FF
+// that a zero or a byte from E0 on (a false sync) follows, or that ends them.
+Bytes Unsynchronise(const Bytes& bytes);
 
 }  // namespace testfiles
