@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <utility>
 
 using TextUnits::Side;
 
@@ -236,14 +237,14 @@ private slots:
             for (const auto& unit : units) {
                 int start = -1, end = -1;
                 text->textAtOffset(unit.offset, unit.type, &start, &end);
-                QCOMPARE(QPair(start, end), QPair(unit.start, unit.end));
+                QCOMPARE(std::pair(start, end), std::pair(unit.start, unit.end));
             }
             text->setCursorPosition(4);
             QCOMPARE(text->cursorPosition(), 4);
             text->setSelection(0, 1, 3);
             int start = -1, end = -1;
             text->selection(0, &start, &end);
-            QCOMPARE(QPair(start, end), QPair(1, 3));
+            QCOMPARE(std::pair(start, end), std::pair(1, 3));
             QAccessible::queryAccessibleInterface(box)->editableTextInterface()->deleteText(1, 9);
             QCOMPARE(text->text(0, -1), QStringLiteral("a c"));
         }
@@ -274,7 +275,7 @@ private slots:
             text->setSelection(0, 1, 3);
             int start = -1, end = -1;
             text->selection(0, &start, &end);
-            QCOMPARE(QPair(start, end), QPair(1, 3));
+            QCOMPARE(std::pair(start, end), std::pair(1, 3));
             QCOMPARE(text->selectionCount(), 1);
             text->removeSelection(0);
             QCOMPARE(text->selectionCount(), 0);
