@@ -317,10 +317,6 @@ void WalkFrames(FileHandle& file, std::int64_t tagCursor, std::int64_t frameArea
         // ID (4), size (4), flags (2)
         const std::uint8_t* header = TakeFrameHeader(file, tagCursor, limit, unsynchronisation, scratch);
         if (header == nullptr) break;
-        // Padding: the zero headers behind this one are passed over together,
-        // as far as the buffer holds them. Zeros carry no inserted zero, so
-        // this holds with unsynchronisation too.
-        if (header[0] == 0 && PassZeroHeaders(file, header, tagCursor, limit)) continue;
         const std::span<const std::uint8_t, 4> id(header, 4);
         const std::int64_t frameSize = BigEndianValue(std::span<const std::uint8_t, 4>(header + 4, 4), 8);
         const std::uint8_t formatFlags = header[9];
@@ -328,6 +324,10 @@ void WalkFrames(FileHandle& file, std::int64_t tagCursor, std::int64_t frameArea
         const std::int64_t extraBytes = (IsBitSet(formatFlags, 7) ? 4 : 0) + (IsBitSet(formatFlags, 6) ? 1 : 0)
                                         + (IsBitSet(formatFlags, 5) ? 1 : 0);
         const KnownFrame* frame = FindKnownFrame(id);  // before a read can move the buffer under `header`
+        // Padding: the zero headers behind this one are passed over together,
+        // as far as the buffer holds them. Zeros carry no inserted zero, so
+        // this holds with unsynchronisation too.
+        if (frameSize == 0 && frame == nullptr && PassZeroHeaders(file, header, tagCursor, limit)) continue;
         if (extraBytes > 0
             && ConsumeTagBytes(file, tagCursor, extraBytes, unsynchronisation, limit, nullptr) < extraBytes)
             break;
