@@ -248,9 +248,11 @@ def check_values(program, panel, values):
 
 
 def file_label(program):
-    client, _ = program.panels()
-    labels = [n for n in children(client) if n.get_role() == Atspi.Role.LABEL]
-    return labels[1]
+    """The path's label, the window's status bar: Orca's status-bar command reads it."""
+    bars = [n for n in descendants(program.frame) if n.get_role() == Atspi.Role.STATUS_BAR]
+    if len(bars) != 1:
+        raise Abort("%d status bars, not the file label alone" % len(bars))
+    return bars[0]
 
 
 def check_opened(program, path, version, panel_index, values):
