@@ -124,8 +124,9 @@ events = []
 def on_event(event):
     try:
         source = event.source
+        parent = source.get_parent()
         events.append((event.type, event.detail1, source.get_role_name(), source.get_name(),
-                       source.get_parent().get_name() if source.get_parent() else ""))
+                       parent.get_name() if parent else "", parent.get_role_name() if parent else ""))
     except GLib.Error:
         pass
 
@@ -255,7 +256,8 @@ def file_label(program):
     return bars[0]
 
 
-def check_opened(program, path, version, panel_index, values):
+def check_opened(program, mark, path, version, panel_index, values):
+    """After an Open from events[mark:]; the program sets the lists, and no list item takes the focus."""
     _, panels = program.panels()
     version_list = program.named("バージョン", Atspi.Role.COMBO_BOX)
     wait_for(lambda: text_of(version_list) == version, "the version list to read %s after the Open" % version)
@@ -268,6 +270,9 @@ def check_opened(program, path, version, panel_index, values):
     focus = wait_for(program.focused, "a control of the window to have the focus after the Open")
     check(has(program.frame, Atspi.StateType.ACTIVE), "the window is active again after the Open, %s focused"
           % spoken_name(focus))
+    pump(1.0)
+    items = [e for e in focused_since(mark, "list item") if e[5] == "combo box"]
+    check(not items, "no list's item takes the focus when the Open sets the lists: %s" % items)
 
 
 def pick(program, list_name, panel, key_name, item):
@@ -448,14 +453,16 @@ def main():
         check(file_label(program).get_name() == "", "the file label is empty at start-up")
 
         v1 = os.path.join(FIXTURES, "mutagen-v1.mp3")
+        mark = len(events)
         program.open_typed(v1)
-        check_opened(program, v1, "ID3v1.1", 0, V1_VALUES)
+        check_opened(program, mark, v1, "ID3v1.1", 0, V1_VALUES)
         pick(program, "バージョン", None, "Up", "ID3v1")
         pick(program, "ジャンル", panels[0], "Down", "テクノ")
 
         v2 = os.path.join(FIXTURES, "mutagen-v23.mp3")
+        mark = len(events)
         program.open_typed(v2)
-        check_opened(program, v2, "ID3v2.3", 1, V2_VALUES)
+        check_opened(program, mark, v2, "ID3v2.3", 1, V2_VALUES)
         check_first_tab_into(program, "トラック数", panels[1])
         check_menus(program)
         check_error_box(program, write_overflow_file(folder))
