@@ -10,6 +10,7 @@
 #include <QStyleOption>
 
 #include <algorithm>
+#include <cmath>
 
 namespace {
 
@@ -32,6 +33,24 @@ bool IsIndicatorMetric(QStyle::PixelMetric metric)
     }
 }
 
+// Rows at the top and the bottom of a control that a neighbour covers too.
+int SharedRows(const QWidget* control)
+{
+    const QWidget* parent = control->parentWidget();
+    if (!parent) return 0;
+    const QRect own = control->geometry();
+    int top = 0, bottom = 0;
+    for (const QWidget* sibling : parent->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+        const QRect shared = own & sibling->geometry();
+        if (sibling == control || sibling->isHidden() || shared.isEmpty()) continue;
+        if (shared.top() == own.top())
+            top = std::max(top, shared.height());
+        else if (shared.bottom() == own.bottom())
+            bottom = std::max(bottom, shared.height());
+    }
+    return top + bottom;
+}
+
 // The weakest of the four sides: each side's strongest pixel, within its
 // outer two pixels, against the panel.
 double EdgeContrast(const QImage& image, const QColor& panel)
@@ -47,6 +66,43 @@ double EdgeContrast(const QImage& image, const QColor& panel)
     };
     return std::min({strongest({w / 2, 0}, {0, 1}), strongest({w / 2, h - 1}, {0, -1}), strongest({0, h / 2}, {1, 0}),
                      strongest({w - 1, h / 2}, {-1, 0})});
+}
+
+// Scaled down, a line of one pixel covers part of a pixel and fades into
+// the panel; its pixels are made as opaque again as the style drew them,
+// so that an outline stands out as much as at the style's own size.
+void RestoreCoverage(QImage& image, double factor)
+{
+    for (int y = 0; y < image.height(); ++y) {
+        auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
+        for (int x = 0; x < image.width(); ++x) {
+            const int alpha = qAlpha(line[x]);
+            if (alpha == 0 || alpha == 255) continue;
+            const double gain = std::min(255.0, alpha * factor) / alpha;
+            line[x] = qRgba(qRound(qRed(line[x]) * gain), qRound(qGreen(line[x]) * gain), qRound(qBlue(line[x]) * gain),
+                            qRound(alpha * gain));
+        }
+    }
+}
+
+// The bounding box of a drawing's pixels that can be seen.
+QRect InkBounds(const QImage& image)
+{
+    QRect ink;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            if (qAlpha(image.pixel(x, y)) >= visibleAlpha) ink |= QRect(x, y, 1, 1);
+    return ink;
+}
+
+// The strongest of a drawing's pixels against the panel it lies on.
+double StrongestContrast(const QImage& image, const QColor& panel)
+{
+    double strongest = 1;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            strongest = std::max(strongest, ContrastRatio(image.pixelColor(x, y), panel));
+    return strongest;
 }
 
 // A cache key made of numbers.
@@ -70,9 +126,9 @@ int FormStyle::pixelMetric(PixelMetric metric, const QStyleOption* option, const
     // Room for an edge, which the box's contents would cover otherwise.
     if (metric == PM_DefaultFrameWidth && qobject_cast<const QAbstractScrollArea*>(widget)) return std::max(natural, 1);
     if (!IsIndicatorMetric(metric) || !widget || drawingNaturalSize_) return natural;
-    // A pixel clear above and below, so that controls placed closer than
-    // their height apart never touch.
-    return std::min(natural, std::max(widget->height() - 2, 1));
+    // A pixel clear above and below, off the rows a neighbour shares, so
+    // that controls placed closer than their height apart stand apart.
+    return std::min(natural, std::max(widget->height() - SharedRows(widget) - 2, 1));
 }
 
 void FormStyle::drawPrimitive(PrimitiveElement element, const QStyleOption* option, QPainter* painter,
@@ -104,9 +160,10 @@ void FormStyle::drawControl(ControlElement element, const QStyleOption* option, 
     }
 }
 
-// Drawn where the style fits its indicator to a smaller rectangle, keeping
-// its lines' widths; where it draws at one size whatever the rectangle, the
-// indicator is drawn at the style's size and scaled into its place.
+// Drawn straight into its place where the style fits its indicator to the
+// rectangle it is given, keeping its lines' widths; where it draws at one
+// size whatever the rectangle, or leaves out at the smaller size what
+// shows its state, drawn at its own size scaled into its place.
 void FormStyle::DrawIndicator(PrimitiveElement element, const QStyleOption* option, QPainter* painter,
                               const QWidget* widget) const
 {
@@ -116,8 +173,7 @@ void FormStyle::DrawIndicator(PrimitiveElement element, const QStyleOption* opti
     const QSize natural(QProxyStyle::pixelMetric(width, option, widget),
                         QProxyStyle::pixelMetric(height, option, widget));
     const QRect place = option->rect;
-    if ((place.width() >= natural.width() && place.height() >= natural.height())
-        || FitsItsPlace(element, option, widget)) {
+    if (place.width() >= natural.width() && place.height() >= natural.height()) {
         QProxyStyle::drawPrimitive(element, option, painter, widget);
         return;
     }
@@ -126,39 +182,94 @@ void FormStyle::DrawIndicator(PrimitiveElement element, const QStyleOption* opti
         button = *given;
     else
         button.QStyleOption::operator=(*option);
-    button.rect = QRect(QPoint(0, 0), natural);
-    painter->save();
-    painter->setRenderHint(QPainter::Antialiasing);
-    painter->setRenderHint(QPainter::SmoothPixmapTransform);
-    painter->translate(place.topLeft());
-    painter->scale(double(place.width()) / natural.width(), double(place.height()) / natural.height());
-    drawingNaturalSize_ = true;
-    QProxyStyle::drawPrimitive(element, &button, painter, widget);
-    drawingNaturalSize_ = false;
-    painter->restore();
+    const qreal pixelRatio = painter->device() ? painter->device()->devicePixelRatioF() : 1;
+    if (const std::optional<QRect> straight = StraightRect(element, button, natural, widget)) {
+        button.rect = *straight;
+        QProxyStyle::drawPrimitive(element, &button, painter, widget);
+    } else {
+        painter->drawImage(place.topLeft(), ScaledIndicator(element, button, natural, pixelRatio, widget));
+    }
 }
 
-bool FormStyle::FitsItsPlace(PrimitiveElement element, const QStyleOption* option, const QWidget* widget) const
+// The indicator drawn at the style's size, scaled down to the button's
+// place, its lines as strong as the style draws them.
+QImage FormStyle::ScaledIndicator(PrimitiveElement element, const QStyleOptionButton& button, QSize natural,
+                                  qreal pixelRatio, const QWidget* widget) const
 {
-    const QString key =
-        Key(element, option->rect.width(), option->rect.height(), int(option->state & (State_On | State_NoChange)));
-    if (const auto found = indicatorFits_.constFind(key); found != indicatorFits_.cend()) return *found;
-    const int margin = 2 * std::max(option->rect.width(), option->rect.height());
-    QImage image(option->rect.size() + QSize(2 * margin, 2 * margin), QImage::Format_ARGB32_Premultiplied);
-    image.fill(Qt::transparent);
+    const QSize place = button.rect.size();
+    QStyleOptionButton atNaturalSize = button;
+    atNaturalSize.rect = QRect(QPoint(0, 0), natural);
+    const double scaleX = double(place.width()) / natural.width(), scaleY = double(place.height()) / natural.height();
+    QImage drawn((QSizeF(place) * pixelRatio).toSize(), QImage::Format_ARGB32_Premultiplied);
+    drawn.setDevicePixelRatio(pixelRatio);
+    drawn.fill(Qt::transparent);
     {
-        QPainter probe(&image);
-        probe.translate(QPoint(margin, margin) - option->rect.topLeft());
-        QProxyStyle::drawPrimitive(element, option, &probe, widget);
+        QPainter scaled(&drawn);
+        scaled.setRenderHint(QPainter::Antialiasing);
+        scaled.setRenderHint(QPainter::SmoothPixmapTransform);
+        scaled.scale(scaleX, scaleY);
+        drawingNaturalSize_ = true;
+        QProxyStyle::drawPrimitive(element, &atNaturalSize, &scaled, widget);
+        drawingNaturalSize_ = false;
     }
-    // It fits when drawn inside the rectangle and filling its height, not
-    // shrunk by margins meant for a larger one.
-    QRect ink;
-    for (int y = 0; y < image.height(); ++y)
-        for (int x = 0; x < image.width(); ++x)
-            if (qAlpha(image.pixel(x, y)) >= visibleAlpha) ink |= QRect(x, y, 1, 1);
-    const QRect inside(QPoint(margin, margin), option->rect.size());
-    return indicatorFits_[key] = inside.contains(ink) && ink.height() >= inside.height() - 2;
+    RestoreCoverage(drawn, 1 / std::sqrt(scaleX * scaleY));
+    return drawn;
+}
+
+// The rectangle to give the style so that its indicator fills the button's
+// place: some styles keep a margin inside the rectangle, meant for a larger
+// one, that a small place cannot spare. None where the style draws at one
+// size whatever the rectangle, or where the scaled drawing stands out more
+// from the panel, as where a small checked circle loses its dot.
+std::optional<QRect> FormStyle::StraightRect(PrimitiveElement element, const QStyleOptionButton& button, QSize natural,
+                                             const QWidget* widget) const
+{
+    const QRect place = button.rect;
+    const QString key = Key(element, place.width(), place.height(), int(button.state), button.palette.cacheKey());
+    const auto grown = [&](const std::optional<QMargins>& margins) {
+        return margins ? std::optional<QRect>(place + *margins) : std::nullopt;
+    };
+    if (const auto found = indicatorMargins_.constFind(key); found != indicatorMargins_.cend()) return grown(*found);
+    const int margin = 2 * std::max(place.width(), place.height());
+    const QColor panel = button.palette.color(QPalette::Window);
+    // The straight drawing given `given`, on a transparent or the panel's ground.
+    const auto drawnGiven = [&](const QRect& given, const QColor& ground) {
+        QImage image(place.size() + QSize(2 * margin, 2 * margin), QImage::Format_ARGB32_Premultiplied);
+        image.fill(ground);
+        QStyleOptionButton probeOption = button;
+        probeOption.rect = given;
+        {
+            QPainter probe(&image);
+            probe.translate(QPoint(margin, margin) - place.topLeft());
+            QProxyStyle::drawPrimitive(element, &probeOption, &probe, widget);
+        }
+        return image;
+    };
+    const auto inkGiven = [&](const QRect& given) {
+        return InkBounds(drawnGiven(given, Qt::transparent)).translated(place.topLeft() - QPoint(margin, margin));
+    };
+    std::optional<QMargins> grow;
+    const QRect ink = inkGiven(place);
+    if (ink.isEmpty()) {
+        grow = QMargins();
+    } else if (place.contains(ink)) {
+        const QMargins inset(ink.left() - place.left(), ink.top() - place.top(), place.right() - ink.right(),
+                             place.bottom() - ink.bottom());
+        const QRect grownInk = inkGiven(place + inset);
+        if (place.contains(grownInk) && grownInk.height() >= place.height() - 1)
+            grow = inset;
+        else if (ink.height() >= place.height() - 2)
+            grow = QMargins();
+    }
+    if (grow && !ink.isEmpty()) {
+        QImage scaled(place.size(), QImage::Format_ARGB32_Premultiplied);
+        scaled.fill(panel);
+        QPainter(&scaled).drawImage(0, 0, ScaledIndicator(element, button, natural, 1, widget));
+        if (StrongestContrast(scaled, panel) > StrongestContrast(drawnGiven(place + *grow, panel), panel) + 0.1)
+            grow.reset();
+    }
+    indicatorMargins_.insert(key, grow);
+    return grown(grow);
 }
 
 // A caption taller than its control is centred by its font's line, which

@@ -10,6 +10,7 @@
 class QStyleOptionButton;
 
 #include <functional>
+#include <optional>
 
 class FormStyle final : public QProxyStyle {
 public:
@@ -26,7 +27,10 @@ public:
 private:
     void DrawIndicator(PrimitiveElement element, const QStyleOption* option, QPainter* painter,
                        const QWidget* widget) const;
-    bool FitsItsPlace(PrimitiveElement element, const QStyleOption* option, const QWidget* widget) const;
+    QImage ScaledIndicator(PrimitiveElement element, const QStyleOptionButton& button, QSize natural, qreal pixelRatio,
+                           const QWidget* widget) const;
+    std::optional<QRect> StraightRect(PrimitiveElement element, const QStyleOptionButton& button, QSize natural,
+                                      const QWidget* widget) const;
     void DrawCaption(ControlElement element, const QStyleOption* option, QPainter* painter,
                      const QWidget* widget) const;
     int CaptionShift(ControlElement element, const QStyleOptionButton& button, const QFont& font,
@@ -39,5 +43,5 @@ private:
     mutable bool drawingNaturalSize_ = false;
     mutable QHash<QString, double> edgeContrasts_;
     mutable QHash<QString, int> captionShifts_;
-    mutable QHash<QString, bool> indicatorFits_;
+    mutable QHash<QString, std::optional<QMargins>> indicatorMargins_;
 };

@@ -346,6 +346,56 @@ QStringList EdgesVisible(MainForm& form, double needed)
     return problems;
 }
 
+QStringList IndicatorsVisible(MainForm& form, double needed)
+{
+    QStringList problems;
+    const QImage shot = Shot(form);
+    // The strongest pixel of `area` against `panel`.
+    const auto strongest = [](const QImage& image, const QRect& area, const QColor& panel) {
+        double best = 1;
+        for (int y = area.top(); y <= area.bottom(); ++y)
+            for (int x = area.left(); x <= area.right(); ++x)
+                best = std::max(best, Contrast(image.pixelColor(x, y), panel));
+        return best;
+    };
+    QStyle* own = QApplication::style();
+    for (QWidget* control : ShownControls(form)) {
+        auto* button = qobject_cast<QAbstractButton*>(control);
+        if (!button || !button->isEnabled()) continue;
+        const bool radio = qobject_cast<QRadioButton*>(button) != nullptr;
+        QStyleOptionButton option = ButtonOption(button);
+        const QRect place = ClientRect(form, button);
+        const QColor panel = MostCommon(shot, place);
+        const auto element = radio ? QStyle::SE_RadioButtonIndicator : QStyle::SE_CheckBoxIndicator;
+        const QRect indicator =
+            (button->style()->subElementRect(element, &option, button) & button->rect()).translated(place.topLeft());
+        const double shown = strongest(shot, indicator, panel);
+        // The style's own indicator, at its own size, alone on the same panel.
+        const int side =
+            own->pixelMetric(radio ? QStyle::PM_ExclusiveIndicatorHeight : QStyle::PM_IndicatorHeight, &option, button);
+        QImage alone(QSize(side, side), QImage::Format_RGB32);
+        alone.fill(panel);
+        option.rect = alone.rect();
+        {
+            QPainter painter(&alone);
+            own->drawPrimitive(radio ? QStyle::PE_IndicatorRadioButton : QStyle::PE_IndicatorCheckBox, &option,
+                               &painter, button);
+        }
+        const double natural = strongest(alone, alone.rect(), panel);
+        // A tenth of the style's margin is left to drawing at another size.
+        const double wanted = std::min(needed, 1 + 0.9 * (natural - 1));
+        if (shown < wanted)
+            problems << QStringLiteral(
+                            "%1: its indicator stands out %2:1 from the panel, under %3:1 (the style's "
+                            "own %4:1)")
+                            .arg(Name(control))
+                            .arg(shown, 0, 'f', 2)
+                            .arg(wanted, 0, 'f', 2)
+                            .arg(natural, 0, 'f', 2);
+    }
+    return problems;
+}
+
 QStringList TextReadable(MainForm& form, double needed)
 {
     QStringList problems;

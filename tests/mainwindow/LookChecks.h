@@ -26,6 +26,11 @@ QList<QWidget*> ShownControls(MainForm& form);
 // control, and no two controls' drawings touch.
 QStringList WholeAndApart(MainForm& form);
 
+// Each option button's and check box's indicator stands out from the panel
+// as the style's own does at the style's own size, or by `needed` where
+// the style's stands out more.
+QStringList IndicatorsVisible(MainForm& form, double needed);
+
 // Each text box's edge stands out from the panel around it by `needed`.
 QStringList EdgesVisible(MainForm& form, double needed);
 

@@ -1,5 +1,6 @@
 // The window in each of the desktops' styles: every control whole and
-// apart, every text box's edge visible and every text readable.
+// apart, every text box's edge and every indicator visible and every text
+// readable.
 #include "LookChecks.h"
 #include "MainForm.h"
 
@@ -86,6 +87,7 @@ private slots:
             form->VersionCombo->setCurrentIndex(position);
             SaveShot(*form, style + QLatin1Char('-') + QLatin1String(panel));
             const QStringList found = LookChecks::WholeAndApart(*form) + LookChecks::EdgesVisible(*form, edge)
+                                      + LookChecks::IndicatorsVisible(*form, edge)
                                       + LookChecks::TextReadable(*form, readableText);
             for (const QString& problem : found) problems << QStringLiteral("%1 panel: %2").arg(panel, problem);
         }
