@@ -123,15 +123,18 @@ Ink InkOf(MainForm& form, QWidget* control)
     return {control, box.translated(origin), mask, origin};
 }
 
-bool Touch(const Ink& a, const Ink& b)
+// Drawings a pixel apart read as one; two pixels keep them apart.
+constexpr int leastClearance = 2;
+
+bool TooClose(const Ink& a, const Ink& b)
 {
-    const QRect near = a.box.adjusted(-1, -1, 1, 1) & b.box;
+    const QRect near = a.box.adjusted(-leastClearance, -leastClearance, leastClearance, leastClearance) & b.box;
     if (near.isEmpty()) return false;
     for (int y = near.top(); y <= near.bottom(); ++y)
         for (int x = near.left(); x <= near.right(); ++x) {
             if (!b.At({x, y})) continue;
-            for (int dy = -1; dy <= 1; ++dy)
-                for (int dx = -1; dx <= 1; ++dx)
+            for (int dy = -leastClearance; dy <= leastClearance; ++dy)
+                for (int dx = -leastClearance; dx <= leastClearance; ++dx)
                     if (a.At({x + dx, y + dy})) return true;
         }
     return false;
@@ -287,8 +290,9 @@ QStringList WholeAndApart(MainForm& form)
     }
     for (int i = 0; i < inks.size(); ++i)
         for (int j = i + 1; j < inks.size(); ++j)
-            if (Touch(inks[i], inks[j]))
-                problems << QStringLiteral("%1 and %2 touch").arg(Name(inks[i].control), Name(inks[j].control));
+            if (TooClose(inks[i], inks[j]))
+                problems << QStringLiteral("%1 and %2 touch or lie a pixel apart")
+                                .arg(Name(inks[i].control), Name(inks[j].control));
     return problems;
 }
 

@@ -23,7 +23,7 @@ QList<QWidget*> ShownControls(MainForm& form);
 
 // No option button's, check box's or label's drawing reaches outside its
 // own rectangle or into a neighbour's, no indicator lies outside its
-// control, and no two controls' drawings touch.
+// control, and no two controls' drawings come closer than two pixels.
 QStringList WholeAndApart(MainForm& form);
 
 // Each option button's and check box's indicator stands out from the panel
