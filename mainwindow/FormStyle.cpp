@@ -2,9 +2,11 @@
 
 #include "FileNameLabel.h"
 
+#include <QAbstractButton>
 #include <QAbstractScrollArea>
 #include <QImage>
 #include <QPainter>
+#include <QRadioButton>
 #include <QStringList>
 #include <QStyleFactory>
 #include <QStyleOption>
@@ -273,8 +275,8 @@ std::optional<QRect> FormStyle::StraightRect(PrimitiveElement element, const QSt
 }
 
 // A caption taller than its control is centred by its font's line, which
-// can cut its ink at the top or bottom; where it would, the ink itself is
-// centred in the control instead.
+// can cut its ink at the top or bottom; where it would, its ink is centred
+// in the control instead.
 void FormStyle::DrawCaption(ControlElement element, const QStyleOption* option, QPainter* painter,
                             const QWidget* widget) const
 {
@@ -284,21 +286,32 @@ void FormStyle::DrawCaption(ControlElement element, const QStyleOption* option, 
         return;
     }
     QStyleOptionButton moved = *button;
-    moved.rect.translate(0, CaptionShift(element, *button, painter->font(), widget));
+    moved.rect = CaptionRect(element, *button, painter->font(), widget);
     QProxyStyle::drawControl(element, &moved, painter, widget);
 }
 
-// Draws the caption alone where the style puts it and finds its ink.
-int FormStyle::CaptionShift(ControlElement element, const QStyleOptionButton& button, const QFont& font,
-                            const QWidget* widget) const
+// Where the caption's ink fits the control: where the style puts it, or
+// with its ink centred.
+QRect FormStyle::CaptionRect(ControlElement element, const QStyleOptionButton& button, const QFont& font,
+                             const QWidget* widget) const
 {
     const QRect room = widget->rect();
     const QRect& place = button.rect;
     const QString key =
         button.text + font.key() + Key(place.x(), place.y(), place.width(), place.height(), room.height());
-    if (const auto found = captionShifts_.constFind(key); found != captionShifts_.cend()) return *found;
-    const int margin = room.height();
-    QImage image(std::max(room.width(), button.rect.right() + 1), room.height() + 2 * margin,
+    if (const auto found = captionRects_.constFind(key); found != captionRects_.cend()) return *found;
+    const auto [top, bottom] = CaptionInk(element, button, font, widget);
+    const bool fits = bottom < top || (top >= room.top() && bottom <= room.bottom());
+    return captionRects_[key] = fits ? place : place.translated(0, (room.top() + room.bottom() - top - bottom) / 2);
+}
+
+// The first and last rows of the caption's ink, drawn alone where the
+// style puts it.
+std::pair<int, int> FormStyle::CaptionInk(ControlElement element, const QStyleOptionButton& button, const QFont& font,
+                                          const QWidget* widget) const
+{
+    const int margin = widget->height();
+    QImage image(std::max(widget->width(), button.rect.right() + 1), widget->height() + 2 * margin,
                  QImage::Format_ARGB32_Premultiplied);
     image.fill(Qt::transparent);
     {
@@ -307,16 +320,22 @@ int FormStyle::CaptionShift(ControlElement element, const QStyleOptionButton& bu
         probe.translate(0, margin);
         QProxyStyle::drawControl(element, &button, &probe, widget);
     }
-    int top = image.height(), bottom = -1;
-    for (int y = 0; y < image.height(); ++y)
-        for (int x = 0; x < image.width(); ++x)
-            if (qAlpha(image.pixel(x, y)) >= visibleAlpha) {
-                top = std::min(top, y - margin);
-                bottom = std::max(bottom, y - margin);
-                break;
-            }
-    const bool fits = bottom < 0 || (top >= room.top() && bottom <= room.bottom());
-    return captionShifts_[key] = fits ? 0 : (room.top() + room.bottom() - top - bottom) / 2;
+    const QRect ink = InkBounds(image);
+    return {ink.top() - margin, ink.bottom() - margin};
+}
+
+int FormStyle::CaptionHeight(const QAbstractButton* button) const
+{
+    const bool radio = qobject_cast<const QRadioButton*>(button) != nullptr;
+    QStyleOptionButton option;
+    option.initFrom(button);
+    option.text = button->text();
+    option.icon = button->icon();
+    option.iconSize = button->iconSize();
+    option.rect = subElementRect(radio ? SE_RadioButtonContents : SE_CheckBoxContents, &option, button);
+    const auto [top, bottom] =
+        CaptionInk(radio ? CE_RadioButtonLabel : CE_CheckBoxLabel, option, button->font(), button);
+    return bottom - top + 1;
 }
 
 void FormStyle::DrawEdgeIfFaint(const QStyleOption* option, QPainter* painter, const DrawFrame& drawFrame) const

@@ -7,10 +7,12 @@
 #include <QHash>
 #include <QProxyStyle>
 
+class QAbstractButton;
 class QStyleOptionButton;
 
 #include <functional>
 #include <optional>
+#include <utility>
 
 class FormStyle final : public QProxyStyle {
 public:
@@ -24,6 +26,10 @@ public:
     void drawControl(ControlElement element, const QStyleOption* option, QPainter* painter,
                      const QWidget* widget = nullptr) const override;
 
+    // The rows that the button's caption draws: its font's glyphs can reach
+    // past the line that the form gave the button.
+    int CaptionHeight(const QAbstractButton* button) const;
+
 private:
     void DrawIndicator(PrimitiveElement element, const QStyleOption* option, QPainter* painter,
                        const QWidget* widget) const;
@@ -33,8 +39,10 @@ private:
                                       const QWidget* widget) const;
     void DrawCaption(ControlElement element, const QStyleOption* option, QPainter* painter,
                      const QWidget* widget) const;
-    int CaptionShift(ControlElement element, const QStyleOptionButton& button, const QFont& font,
-                     const QWidget* widget) const;
+    QRect CaptionRect(ControlElement element, const QStyleOptionButton& button, const QFont& font,
+                      const QWidget* widget) const;
+    std::pair<int, int> CaptionInk(ControlElement element, const QStyleOptionButton& button, const QFont& font,
+                                   const QWidget* widget) const;
     using DrawFrame = std::function<void(QPainter*)>;
     void DrawEdgeIfFaint(const QStyleOption* option, QPainter* painter, const DrawFrame& drawFrame) const;
     double StyleEdgeContrast(const QStyleOption* option, const DrawFrame& drawFrame) const;
@@ -42,6 +50,6 @@ private:
     bool highContrast_;
     mutable bool drawingNaturalSize_ = false;
     mutable QHash<QString, double> edgeContrasts_;
-    mutable QHash<QString, int> captionShifts_;
+    mutable QHash<QString, QRect> captionRects_;
     mutable QHash<QString, std::optional<QMargins>> indicatorMargins_;
 };

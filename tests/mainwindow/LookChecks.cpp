@@ -16,6 +16,7 @@
 #include <QPlainTextEdit>
 #include <QRadioButton>
 #include <QStyle>
+#include <QStyleFactory>
 #include <QStyleOption>
 
 #include <algorithm>
@@ -80,6 +81,8 @@ Ink InkOf(MainForm& form, QWidget* control)
     {
         QPainter painter(&image);
         painter.translate(margin, margin);
+        // As the control paints itself: in its own font, not the desktop's.
+        painter.setFont(control->font());
         QStyle* style = control->style();
         if (auto* radio = qobject_cast<QRadioButton*>(control)) {
             const QStyleOptionButton option = ButtonOption(radio);
@@ -88,7 +91,6 @@ Ink InkOf(MainForm& form, QWidget* control)
             const QStyleOptionButton option = ButtonOption(check);
             style->drawControl(QStyle::CE_CheckBox, &option, &painter, check);
         } else if (auto* label = qobject_cast<QLabel*>(control); label && IsDrawnUnclipped(label)) {
-            painter.setFont(label->font());
             const int flags = QStyle::visualAlignment(label->layoutDirection(), label->alignment())
                               | (label->wordWrap() ? Qt::TextWordWrap : 0);
             style->drawItemText(&painter, label->contentsRect(), int(flags), label->palette(), label->isEnabled(),
@@ -205,6 +207,16 @@ QRect TextArea(MainForm& form, QWidget* control)
 }
 
 }  // namespace
+
+bool IsInstalled(const QString& style)
+{
+    return QStyleFactory::keys().contains(style, Qt::CaseInsensitive);
+}
+
+bool IsRequired(const QString& style)
+{
+    return qEnvironmentVariable("SONABEL_REQUIRED_STYLES").split(QLatin1Char(',')).contains(style, Qt::CaseInsensitive);
+}
 
 double Contrast(const QColor& a, const QColor& b)
 {

@@ -12,6 +12,13 @@ class QWidget;
 
 namespace LookChecks {
 
+// Whether the style can be set.
+bool IsInstalled(const QString& style);
+
+// Styles that must be there, named in SONABEL_REQUIRED_STYLES (by scripts/test):
+// a missing one fails rather than passing unmeasured.
+bool IsRequired(const QString& style);
+
 // WCAG 2 contrast of two colours by relative luminance, 1 to 21.
 double Contrast(const QColor& a, const QColor& b);
 
