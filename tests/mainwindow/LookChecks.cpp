@@ -329,8 +329,9 @@ QStringList EdgesVisible(MainForm& form, double needed)
         const QRect box = ClientRect(form, control);
         double weakest = 21;
         QString where;
-        // Across each side at a quarter, half and three quarters of it: the
-        // strongest of its outer two pixels against the panel three outside.
+        // Across each side at a quarter, half and three quarters of it, clear
+        // of a rounded corner's fading curve: the strongest of its outer two
+        // pixels against the panel three outside.
         const struct {
             const char* side;
             QPoint start, along, inwards;
@@ -343,7 +344,9 @@ QStringList EdgesVisible(MainForm& form, double needed)
         };
         for (const auto& side : sides)
             for (const int quarter : {1, 2, 3}) {
-                const QPoint edge = side.start + side.along * (side.length * quarter / 4);
+                const int cornerRoom = std::min(6, side.length / 2);
+                const int along = std::clamp(side.length * quarter / 4, cornerRoom, side.length - 1 - cornerRoom);
+                const QPoint edge = side.start + side.along * along;
                 const QColor panel = shot.pixelColor(edge - 3 * side.inwards);
                 double strongest = 1;
                 for (int step = 0; step < 2; ++step)
