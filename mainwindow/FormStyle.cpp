@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <tuple>
 
 namespace {
 
@@ -70,21 +71,39 @@ double EdgeContrast(const QImage& image, const QColor& panel)
                      strongest({w - 1, h / 2}, {-1, 0})});
 }
 
-// Scaled down, a line of one pixel covers part of a pixel and fades into
-// the panel; its pixels are made as opaque again as the style drew them,
-// so that an outline stands out as much as at the style's own size.
-void RestoreCoverage(QImage& image, double factor)
+// The drawing shrunk to `size`, each pixel taken from the drawing's pixel
+// under it that stands out most from the panel. Averaged instead, a line
+// thinner than a pixel once shrunk fades into the panel or into the fill
+// beside it; taken whole, an outline stands out as at the style's size.
+QImage ShrunkKeepingLines(const QImage& drawn, QSize size, const QColor& panel)
 {
-    for (int y = 0; y < image.height(); ++y) {
-        auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
-        for (int x = 0; x < image.width(); ++x) {
-            const int alpha = qAlpha(line[x]);
-            if (alpha == 0 || alpha == 255) continue;
-            const double gain = std::min(255.0, alpha * factor) / alpha;
-            line[x] = qRgba(qRound(qRed(line[x]) * gain), qRound(qGreen(line[x]) * gain), qRound(qBlue(line[x]) * gain),
-                            qRound(alpha * gain));
+    QImage shrunk(size, QImage::Format_ARGB32_Premultiplied);
+    const auto onPanel = [&](QRgb pixel) {
+        const double clear = 1 - qAlpha(pixel) / 255.0;
+        return QColor(qRound(qRed(pixel) + clear * panel.red()), qRound(qGreen(pixel) + clear * panel.green()),
+                      qRound(qBlue(pixel) + clear * panel.blue()));
+    };
+    // The drawing's pixels whose centres lie in pixel `at` once shrunk
+    // from `from` to `to` pixels: each in one, so that no detail grows.
+    const auto span = [](int at, int from, int to) {
+        const auto first = [&](int edge) { return int(std::ceil(double(edge) * from / to - 0.5)); };
+        return std::pair(first(at), std::max(first(at + 1), first(at) + 1));
+    };
+    for (int y = 0; y < size.height(); ++y)
+        for (int x = 0; x < size.width(); ++x) {
+            const auto [left, right] = span(x, drawn.width(), size.width());
+            const auto [top, bottom] = span(y, drawn.height(), size.height());
+            QRgb best = qRgba(0, 0, 0, 0);
+            double strongest = 0;
+            for (int sy = top; sy < bottom; ++sy)
+                for (int sx = left; sx < right; ++sx) {
+                    const QRgb pixel = drawn.pixel(sx, sy);
+                    if (const double contrast = ContrastRatio(onPanel(pixel), panel); contrast > strongest)
+                        std::tie(best, strongest) = std::pair(pixel, contrast);
+                }
+            shrunk.setPixel(x, y, best);
         }
-    }
+    return shrunk;
 }
 
 // The bounding box of a drawing's pixels that can be seen.
@@ -117,10 +136,11 @@ QString Key(Numbers... numbers)
 }  // namespace
 
 FormStyle::FormStyle(const QString& key)
-    : QProxyStyle(QStyleFactory::create(key)),
-      highContrast_(key.contains(QLatin1String("highcontrast"), Qt::CaseInsensitive))
+    : FormStyle(QStyleFactory::create(key), key.contains(QLatin1String("highcontrast"), Qt::CaseInsensitive))
 {
 }
+
+FormStyle::FormStyle(QStyle* style, bool highContrast) : QProxyStyle(style), highContrast_(highContrast) {}
 
 int FormStyle::pixelMetric(PixelMetric metric, const QStyleOption* option, const QWidget* widget) const
 {
@@ -193,29 +213,26 @@ void FormStyle::DrawIndicator(PrimitiveElement element, const QStyleOption* opti
     }
 }
 
-// The indicator drawn at the style's size, scaled down to the button's
-// place, its lines as strong as the style draws them.
+// The indicator drawn at the style's size, shrunk to the button's place,
+// its lines as strong as the style draws them.
 QImage FormStyle::ScaledIndicator(PrimitiveElement element, const QStyleOptionButton& button, QSize natural,
                                   qreal pixelRatio, const QWidget* widget) const
 {
-    const QSize place = button.rect.size();
     QStyleOptionButton atNaturalSize = button;
     atNaturalSize.rect = QRect(QPoint(0, 0), natural);
-    const double scaleX = double(place.width()) / natural.width(), scaleY = double(place.height()) / natural.height();
-    QImage drawn((QSizeF(place) * pixelRatio).toSize(), QImage::Format_ARGB32_Premultiplied);
+    QImage drawn((QSizeF(natural) * pixelRatio).toSize(), QImage::Format_ARGB32_Premultiplied);
     drawn.setDevicePixelRatio(pixelRatio);
     drawn.fill(Qt::transparent);
     {
-        QPainter scaled(&drawn);
-        scaled.setRenderHint(QPainter::Antialiasing);
-        scaled.setRenderHint(QPainter::SmoothPixmapTransform);
-        scaled.scale(scaleX, scaleY);
+        QPainter painter(&drawn);
         drawingNaturalSize_ = true;
-        QProxyStyle::drawPrimitive(element, &atNaturalSize, &scaled, widget);
+        QProxyStyle::drawPrimitive(element, &atNaturalSize, &painter, widget);
         drawingNaturalSize_ = false;
     }
-    RestoreCoverage(drawn, 1 / std::sqrt(scaleX * scaleY));
-    return drawn;
+    QImage shrunk = ShrunkKeepingLines(drawn, (QSizeF(button.rect.size()) * pixelRatio).toSize(),
+                                       button.palette.color(QPalette::Window));
+    shrunk.setDevicePixelRatio(pixelRatio);
+    return shrunk;
 }
 
 // The rectangle to give the style so that its indicator fills the button's

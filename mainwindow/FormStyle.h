@@ -18,6 +18,8 @@ class FormStyle final : public QProxyStyle {
 public:
     // Wraps a fresh instance of the style named `key` (as QStyle::name()).
     explicit FormStyle(const QString& key);
+    // Wraps `style`, which it takes over.
+    FormStyle(QStyle* style, bool highContrast);
 
     int pixelMetric(PixelMetric metric, const QStyleOption* option = nullptr,
                     const QWidget* widget = nullptr) const override;

@@ -1,13 +1,18 @@
 // The window in each of the desktops' styles: every control whole and
 // apart, every text box's edge and every indicator visible and every text
 // readable.
+#include "FormStyle.h"
 #include "LookChecks.h"
 #include "MainForm.h"
 
 #include <QApplication>
 #include <QComboBox>
 #include <QDir>
+#include <QPainter>
+#include <QProxyStyle>
+#include <QRadioButton>
 #include <QStyle>
+#include <QStyleOption>
 #include <QTest>
 
 #include <memory>
@@ -29,6 +34,35 @@ void SaveShot(MainForm& form, const QString& name)
         .copy(QRect(QPoint(0, shot.height() * 3 * 5 / 6), QSize(shot.width() * 3, shot.height() * 3 / 6)))
         .save(QDir(folder).filePath(name + QStringLiteral("-bottom-x3.png")));
 }
+
+// Draws its option buttons' circles at one size whatever the rectangle,
+// centred on it, as some desktops' styles do.
+class OneSizeStyle final : public QProxyStyle {
+public:
+    static constexpr int size = 22;
+
+    OneSizeStyle() : QProxyStyle(QStringLiteral("Fusion")) {}
+
+    int pixelMetric(PixelMetric metric, const QStyleOption* option, const QWidget* widget) const override
+    {
+        if (metric == PM_ExclusiveIndicatorWidth || metric == PM_ExclusiveIndicatorHeight) return size;
+        return QProxyStyle::pixelMetric(metric, option, widget);
+    }
+
+    void drawPrimitive(PrimitiveElement element, const QStyleOption* option, QPainter* painter,
+                       const QWidget* widget) const override
+    {
+        if (element != PE_IndicatorRadioButton) return QProxyStyle::drawPrimitive(element, option, painter, widget);
+        QRectF circle(0, 0, size, size);
+        circle.moveCenter(QRectF(option->rect).center());
+        painter->save();
+        painter->setRenderHint(QPainter::Antialiasing);
+        painter->setPen(QPen(option->palette.color(QPalette::WindowText), 1));
+        painter->setBrush(option->palette.color(QPalette::Base));
+        painter->drawEllipse(circle.adjusted(0.5, 0.5, -0.5, -0.5));
+        painter->restore();
+    }
+};
 
 }  // namespace
 
@@ -81,6 +115,58 @@ private slots:
             for (const QString& problem : found) problems << QStringLiteral("%1 panel: %2").arg(panel, problem);
         }
         QVERIFY2(LookChecks::NoneFound(problems), "each problem is listed above");
+    }
+
+    // Where the style draws at one size whatever the rectangle, its circle
+    // is shrunk into the control whole, its outline as strong as the style
+    // draws it at its own size.
+    void aStyleOfOneSizeIsShrunkWhole()
+    {
+        QRadioButton radio(QStringLiteral("Latin1"));
+        auto* oneSize = new OneSizeStyle;
+        auto* fitted = new FormStyle(oneSize, false);
+        fitted->setParent(&radio);
+        radio.setStyle(fitted);
+        // Its own colours, whichever style the tests before it left.
+        radio.setPalette(oneSize->standardPalette());
+        radio.resize(120, 12);
+        QStyleOptionButton option;
+        option.initFrom(&radio);
+        option.state |= QStyle::State_Off;
+        const QColor panel = radio.palette().color(QPalette::Window);
+        // Where `style` draws the circle given `place`, and how much its
+        // strongest pixel stands out from the panel.
+        const auto drawn = [&](const QStyle* style, const QRect& place) {
+            const int margin = OneSizeStyle::size;
+            QImage image(place.size() + QSize(2 * margin, 2 * margin), QImage::Format_RGB32);
+            image.fill(panel);
+            QStyleOptionButton given = option;
+            given.rect = place;
+            {
+                QPainter painter(&image);
+                painter.translate(QPoint(margin, margin) - place.topLeft());
+                style->drawPrimitive(QStyle::PE_IndicatorRadioButton, &given, &painter, &radio);
+            }
+            double strongest = 1;
+            QRect ink;
+            for (int y = 0; y < image.height(); ++y)
+                for (int x = 0; x < image.width(); ++x)
+                    if (const double contrast = LookChecks::Contrast(image.pixelColor(x, y), panel); contrast > 1.2) {
+                        ink |= QRect(x, y, 1, 1);
+                        strongest = std::max(strongest, contrast);
+                    }
+            return std::pair(ink.translated(place.topLeft() - QPoint(margin, margin)), strongest);
+        };
+        const QRect place = fitted->subElementRect(QStyle::SE_RadioButtonIndicator, &option, &radio);
+        QVERIFY(radio.rect().contains(place));
+        QCOMPARE_LT(place.height(), OneSizeStyle::size);
+        const auto [ink, shown] = drawn(fitted, place);
+        QVERIFY2(place.contains(ink),
+                 qPrintable(QDebug::toString(ink) + QStringLiteral(" outside ") + QDebug::toString(place)));
+        QCOMPARE_GE(ink.height(), place.height() - 1);
+        const double natural = drawn(oneSize, QRect(0, 0, OneSizeStyle::size, OneSizeStyle::size)).second;
+        QVERIFY2(shown >= 1 + 0.9 * (natural - 1),
+                 qPrintable(QStringLiteral("outline %1:1, the style's own %2:1").arg(shown).arg(natural)));
     }
 };
 
