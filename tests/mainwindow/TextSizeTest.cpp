@@ -19,6 +19,13 @@ namespace {
 
 constexpr double designPoints = 9;
 
+// The desktop's font in points that gives `ratio` times the design's
+// 12 pixels at the screen's font resolution.
+double PointsFor(double ratio)
+{
+    return designPoints * ratio * 96 / QApplication::primaryScreen()->logicalDotsPerInchY();
+}
+
 QHash<QString, QRect> PlacesOf(MainForm& form)
 {
     QHash<QString, QRect> places;
@@ -99,7 +106,8 @@ private slots:
     {
         QTest::addColumn<QString>("style");
         QTest::addColumn<double>("ratio");
-        for (const char* style : {"Fusion", "Windows", "Adwaita", "Breeze"})
+        for (const char* style : {"Fusion", "Windows", "Adwaita", "Adwaita-Dark", "Adwaita-HighContrast",
+                                  "Adwaita-HighContrastInverse", "Breeze"})
             for (const double ratio : {1.0, 1.25, 1.5, 2.0})
                 QTest::addRow("%s %d%%", style, int(ratio * 100)) << QString::fromLatin1(style) << ratio;
     }
@@ -115,7 +123,7 @@ private slots:
         }
         QVERIFY(QApplication::setStyle(style));
         QFont desktop = desktopFont_;
-        desktop.setPointSizeF(designPoints * ratio);
+        desktop.setPointSizeF(PointsFor(ratio));
         QApplication::setFont(desktop);
         const QStringList problems = CheckGrown(design_, ratio);
         QVERIFY2(LookChecks::NoneFound(problems), "each problem is listed above");
@@ -135,7 +143,7 @@ private slots:
     void aSmallerFontKeepsTheDesign()
     {
         QFont desktop = desktopFont_;
-        desktop.setPointSizeF(7);
+        desktop.setPointSizeF(PointsFor(7 / designPoints));
         QApplication::setFont(desktop);
         const QStringList problems = CheckGrown(design_, 1.0);
         QVERIFY2(LookChecks::NoneFound(problems), "each problem is listed above");
