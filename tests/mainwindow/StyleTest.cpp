@@ -69,11 +69,18 @@ public:
 class StyleTest : public QObject {
     Q_OBJECT
 
+    QFont desktopFont_;
+
 private slots:
+    void initTestCase() { desktopFont_ = QApplication::font(); }
+
+    void cleanup() { QApplication::setFont(desktopFont_); }
+
     void everyStyleWholeAndReadable_data()
     {
         QTest::addColumn<QString>("style");
         QTest::addColumn<double>("edge");
+        QTest::addColumn<double>("ratio");
         // Fusion's frames are as faint as a box's edge may be; high contrast
         // asks for what WCAG asks of a control's boundary.
         const std::pair<const char*, double> styles[] = {
@@ -85,19 +92,26 @@ private slots:
             {"Adwaita-HighContrastInverse", 3.0},
             {"Breeze", 1.5},
         };
-        for (const auto& [style, edge] : styles) QTest::newRow(style) << QString::fromLatin1(style) << edge;
+        // The design's 12 pixels and a desktop's larger text.
+        for (const auto& [style, edge] : styles)
+            for (const double ratio : {1.0, 1.25, 1.5, 2.0})
+                QTest::addRow("%s %d%%", style, int(ratio * 100)) << QString::fromLatin1(style) << edge << ratio;
     }
 
     void everyStyleWholeAndReadable()
     {
         QFETCH(QString, style);
         QFETCH(double, edge);
+        QFETCH(double, ratio);
         if (!LookChecks::IsInstalled(style)) {
             if (LookChecks::IsRequired(style))
                 QFAIL(qPrintable(style + QStringLiteral(" is required but not installed")));
             QSKIP(qPrintable(QStringLiteral("NOT CHECKED: the style %1 is not installed").arg(style)));
         }
         QVERIFY(QApplication::setStyle(style));
+        QFont desktop = desktopFont_;
+        desktop.setPixelSize(qRound(12 * ratio));
+        QApplication::setFont(desktop);
         auto form = std::make_unique<MainForm>();
         form->show();
         QVERIFY(QTest::qWaitForWindowExposed(form.get()));
@@ -108,7 +122,7 @@ private slots:
         QStringList problems;
         for (const auto& [position, panel] : panels) {
             form->VersionCombo->setCurrentIndex(position);
-            SaveShot(*form, style + QLatin1Char('-') + QLatin1String(panel));
+            SaveShot(*form, QStringLiteral("%1-%2-%3").arg(style).arg(qRound(ratio * 100)).arg(QLatin1String(panel)));
             const QStringList found = LookChecks::WholeAndApart(*form) + LookChecks::EdgesVisible(*form, edge)
                                       + LookChecks::IndicatorsVisible(*form, edge)
                                       + LookChecks::TextReadable(*form, readableText);
