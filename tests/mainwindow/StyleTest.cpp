@@ -115,6 +115,9 @@ private slots:
         auto form = std::make_unique<MainForm>();
         form->show();
         QVERIFY(QTest::qWaitForWindowExposed(form.get()));
+        // As the user reads it: some styles dim a window in the background.
+        form->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(form.get()));
         LookChecks::FillEveryBox(*form);
         // Text on the focus's highlight is the palette's, not the style's.
         form->centralWidget()->setFocus();
