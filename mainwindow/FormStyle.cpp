@@ -5,6 +5,7 @@
 #include <QAbstractButton>
 #include <QAbstractScrollArea>
 #include <QImage>
+#include <QLineEdit>
 #include <QPainter>
 #include <QRadioButton>
 #include <QStringList>
@@ -141,6 +142,27 @@ FormStyle::FormStyle(const QString& key)
 }
 
 FormStyle::FormStyle(QStyle* style, bool highContrast) : QProxyStyle(style), highContrast_(highContrast) {}
+
+void FormStyle::polish(QWidget* widget)
+{
+    QProxyStyle::polish(widget);
+    if (auto* box = qobject_cast<QLineEdit*>(widget)) FitTextMargins(box);
+}
+
+// Some styles pad a box's text by more than a box of the form's height can
+// spare, which cuts its line at the top and bottom; the padding gives way.
+void FormStyle::FitTextMargins(QLineEdit* box) const
+{
+    QStyleOptionFrame option;
+    option.initFrom(box);
+    option.lineWidth = pixelMetric(PM_DefaultFrameWidth, &option, box);
+    const int room = subElementRect(SE_LineEditContents, &option, box).height();
+    const int spare = std::max(0, room - box->fontMetrics().height());
+    QMargins margins = box->textMargins();
+    margins.setTop(std::min(margins.top(), spare / 2));
+    margins.setBottom(std::min(margins.bottom(), spare - margins.top()));
+    box->setTextMargins(margins);
+}
 
 int FormStyle::pixelMetric(PixelMetric metric, const QStyleOption* option, const QWidget* widget) const
 {

@@ -8,6 +8,7 @@
 #include <QProxyStyle>
 
 class QAbstractButton;
+class QLineEdit;
 class QStyleOptionButton;
 
 #include <functional>
@@ -21,6 +22,8 @@ public:
     // Wraps `style`, which it takes over.
     FormStyle(QStyle* style, bool highContrast);
 
+    using QProxyStyle::polish;
+    void polish(QWidget* widget) override;
     int pixelMetric(PixelMetric metric, const QStyleOption* option = nullptr,
                     const QWidget* widget = nullptr) const override;
     void drawPrimitive(PrimitiveElement element, const QStyleOption* option, QPainter* painter,
@@ -33,6 +36,7 @@ public:
     int CaptionHeight(const QAbstractButton* button) const;
 
 private:
+    void FitTextMargins(QLineEdit* box) const;
     void DrawIndicator(PrimitiveElement element, const QStyleOption* option, QPainter* painter,
                        const QWidget* widget) const;
     QImage ScaledIndicator(PrimitiveElement element, const QStyleOptionButton& button, QSize natural, qreal pixelRatio,

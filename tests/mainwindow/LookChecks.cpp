@@ -277,7 +277,10 @@ QStringList WholeAndApart(MainForm& form)
             QStyleOptionFrame option;
             option.initFrom(box);
             option.lineWidth = box->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &option, box);
-            const QRect room = box->style()->subElementRect(QStyle::SE_LineEditContents, &option, box);
+            // less the padding that the style asked of the box.
+            const QRect room = box->style()
+                                   ->subElementRect(QStyle::SE_LineEditContents, &option, box)
+                                   .marginsRemoved(box->textMargins());
             // Its line is centred in that room, as the box does.
             const QFontMetrics metrics = box->fontMetrics();
             const int baseline = room.y() + (room.height() - metrics.height() + 1) / 2 + metrics.ascent();
