@@ -127,6 +127,21 @@ double StrongestContrast(const QImage& image, const QColor& panel)
     return strongest;
 }
 
+// The window's text colour mixed into the panel's, just far enough to
+// stand out from it by `needed`.
+QColor EdgeColour(const QPalette& palette, double needed)
+{
+    const QColor panel = palette.color(QPalette::Window), text = palette.color(QPalette::WindowText);
+    for (int part = 1; part <= 16; ++part) {
+        const double t = part / 16.0;
+        const QColor mixed = QColor::fromRgbF(float(panel.redF() + t * (text.redF() - panel.redF())),
+                                              float(panel.greenF() + t * (text.greenF() - panel.greenF())),
+                                              float(panel.blueF() + t * (text.blueF() - panel.blueF())));
+        if (ContrastRatio(mixed, panel) >= needed + 0.5) return mixed;
+    }
+    return text;
+}
+
 // A cache key made of numbers.
 template <class... Numbers>
 QString Key(Numbers... numbers)
@@ -180,6 +195,7 @@ void FormStyle::drawPrimitive(PrimitiveElement element, const QStyleOption* opti
 {
     if (element == PE_IndicatorRadioButton || element == PE_IndicatorCheckBox) {
         DrawIndicator(element, option, painter, widget);
+        OutlineIndicatorIfFaint(element, option, painter, widget);
         return;
     }
     QProxyStyle::drawPrimitive(element, option, painter, widget);
@@ -233,6 +249,45 @@ void FormStyle::DrawIndicator(PrimitiveElement element, const QStyleOption* opti
     } else {
         painter->drawImage(place.topLeft(), ScaledIndicator(element, button, natural, pixelRatio, widget));
     }
+}
+
+// Some styles draw an unchecked indicator barely apart from the panel, even
+// in high contrast; it gets an outline as plain as a text box's edge.
+void FormStyle::OutlineIndicatorIfFaint(PrimitiveElement element, const QStyleOption* option, QPainter* painter,
+                                        const QWidget* widget) const
+{
+    if (!(option->state & State_Enabled)) return;
+    const QRect place = option->rect;
+    const QString key = Key(element, place.width(), place.height(), int(option->state), option->palette.cacheKey());
+    auto found = indicatorLooks_.constFind(key);
+    if (found == indicatorLooks_.cend()) {
+        // Drawn alone as it is drawn in place: where its ink lies, and how
+        // much it stands out from the panel.
+        QImage drawn(place.size(), QImage::Format_ARGB32_Premultiplied);
+        drawn.fill(Qt::transparent);
+        {
+            QPainter probe(&drawn);
+            probe.translate(-place.topLeft());
+            DrawIndicator(element, option, &probe, widget);
+        }
+        const QColor panel = option->palette.color(QPalette::Window);
+        QImage onPanel(place.size(), QImage::Format_RGB32);
+        onPanel.fill(panel);
+        QPainter(&onPanel).drawImage(0, 0, drawn);
+        found = indicatorLooks_.insert(key, {StrongestContrast(onPanel, panel), InkBounds(drawn)});
+    }
+    const auto& [contrast, ink] = *found;
+    if (contrast >= NeededContrast() || ink.isEmpty()) return;
+    const QRectF outline = QRectF(ink.translated(place.topLeft())).adjusted(0.5, 0.5, -0.5, -0.5);
+    painter->save();
+    painter->setRenderHint(QPainter::Antialiasing);
+    painter->setPen(QPen(EdgeColour(option->palette, NeededContrast()), 1));
+    painter->setBrush(Qt::NoBrush);
+    if (element == PE_IndicatorRadioButton)
+        painter->drawEllipse(outline);
+    else
+        painter->drawRoundedRect(outline, 2, 2);
+    painter->restore();
 }
 
 // The indicator drawn at the style's size, shrunk to the button's place,
@@ -379,28 +434,18 @@ int FormStyle::CaptionHeight(const QAbstractButton* button) const
 
 void FormStyle::DrawEdgeIfFaint(const QStyleOption* option, QPainter* painter, const DrawFrame& drawFrame) const
 {
-    const QPalette& palette = option->palette;
-    const double needed = highContrast_ ? highContrastEdge : visibleEdge;
-    if (StyleEdgeContrast(option, drawFrame) >= needed) return;
-    // The window's text colour mixed into the panel's, just far enough.
-    const QColor panel = palette.color(QPalette::Window), text = palette.color(QPalette::WindowText);
-    QColor edge = text;
-    for (int part = 1; part <= 16; ++part) {
-        const double t = part / 16.0;
-        const QColor mixed = QColor::fromRgbF(float(panel.redF() + t * (text.redF() - panel.redF())),
-                                              float(panel.greenF() + t * (text.greenF() - panel.greenF())),
-                                              float(panel.blueF() + t * (text.blueF() - panel.blueF())));
-        if (ContrastRatio(mixed, panel) >= needed + 0.5) {
-            edge = mixed;
-            break;
-        }
-    }
+    if (StyleEdgeContrast(option, drawFrame) >= NeededContrast()) return;
     painter->save();
     painter->setRenderHint(QPainter::Antialiasing, false);
-    painter->setPen(QPen(edge, 0));
+    painter->setPen(QPen(EdgeColour(option->palette, NeededContrast()), 0));
     painter->setBrush(Qt::NoBrush);
     painter->drawRect(option->rect.adjusted(0, 0, -1, -1));
     painter->restore();
+}
+
+double FormStyle::NeededContrast() const
+{
+    return highContrast_ ? highContrastEdge : visibleEdge;
 }
 
 // The style's own frame, drawn alone on the panel: some styles leave it out

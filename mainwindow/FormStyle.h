@@ -39,6 +39,8 @@ private:
     void FitTextMargins(QLineEdit* box) const;
     void DrawIndicator(PrimitiveElement element, const QStyleOption* option, QPainter* painter,
                        const QWidget* widget) const;
+    void OutlineIndicatorIfFaint(PrimitiveElement element, const QStyleOption* option, QPainter* painter,
+                                 const QWidget* widget) const;
     QImage ScaledIndicator(PrimitiveElement element, const QStyleOptionButton& button, QSize natural, qreal pixelRatio,
                            const QWidget* widget) const;
     std::optional<QRect> StraightRect(PrimitiveElement element, const QStyleOptionButton& button, QSize natural,
@@ -51,6 +53,7 @@ private:
                                    const QWidget* widget) const;
     using DrawFrame = std::function<void(QPainter*)>;
     void DrawEdgeIfFaint(const QStyleOption* option, QPainter* painter, const DrawFrame& drawFrame) const;
+    double NeededContrast() const;
     double StyleEdgeContrast(const QStyleOption* option, const DrawFrame& drawFrame) const;
 
     bool highContrast_;
@@ -58,4 +61,6 @@ private:
     mutable QHash<QString, double> edgeContrasts_;
     mutable QHash<QString, QRect> captionRects_;
     mutable QHash<QString, std::optional<QMargins>> indicatorMargins_;
+    // Each indicator as drawn: its strongest contrast with the panel, and its ink.
+    mutable QHash<QString, std::pair<double, QRect>> indicatorLooks_;
 };

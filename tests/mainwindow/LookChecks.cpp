@@ -404,8 +404,9 @@ QStringList IndicatorsVisible(MainForm& form, double needed)
                                &painter, button);
         }
         const double natural = strongest(alone, alone.rect(), panel);
-        // A tenth of the style's margin is left to drawing at another size.
-        const double wanted = std::min(needed, 1 + 0.9 * (natural - 1));
+        // As much as the style's own, less a tenth of its margin left to
+        // drawing at another size, and by `needed` at least, as a box's edge.
+        const double wanted = std::max(needed, 1 + 0.9 * (natural - 1));
         if (shown < wanted)
             problems << QStringLiteral(
                             "%1: its indicator stands out %2:1 from the panel, under %3:1 (the style's "
