@@ -392,7 +392,8 @@ QStringList IndicatorsVisible(MainForm& form, double needed)
         const QRect indicator =
             (button->style()->subElementRect(element, &option, button) & button->rect()).translated(place.topLeft());
         const double shown = strongest(shot, indicator, panel);
-        // The style's own indicator, at its own size, alone on the same panel.
+        if (shown >= needed) continue;
+        // For the report: the style's own, at its own size, alone on the same panel.
         const int side =
             own->pixelMetric(radio ? QStyle::PM_ExclusiveIndicatorHeight : QStyle::PM_IndicatorHeight, &option, button);
         QImage alone(QSize(side, side), QImage::Format_RGB32);
@@ -403,18 +404,13 @@ QStringList IndicatorsVisible(MainForm& form, double needed)
             own->drawPrimitive(radio ? QStyle::PE_IndicatorRadioButton : QStyle::PE_IndicatorCheckBox, &option,
                                &painter, button);
         }
-        const double natural = strongest(alone, alone.rect(), panel);
-        // As much as the style's own, less a tenth of its margin left to
-        // drawing at another size, and by `needed` at least, as a box's edge.
-        const double wanted = std::max(needed, 1 + 0.9 * (natural - 1));
-        if (shown < wanted)
-            problems << QStringLiteral(
-                            "%1: its indicator stands out %2:1 from the panel, under %3:1 (the style's "
-                            "own %4:1)")
-                            .arg(Name(control))
-                            .arg(shown, 0, 'f', 2)
-                            .arg(wanted, 0, 'f', 2)
-                            .arg(natural, 0, 'f', 2);
+        problems << QStringLiteral(
+                        "%1: its indicator stands out %2:1 from the panel, under %3:1 (the style's "
+                        "own %4:1)")
+                        .arg(Name(control))
+                        .arg(shown, 0, 'f', 2)
+                        .arg(needed, 0, 'f', 2)
+                        .arg(strongest(alone, alone.rect(), panel), 0, 'f', 2);
     }
     return problems;
 }

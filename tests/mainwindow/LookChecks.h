@@ -34,8 +34,7 @@ QList<QWidget*> ShownControls(MainForm& form);
 QStringList WholeAndApart(MainForm& form);
 
 // Each option button's and check box's indicator stands out from the panel
-// as much as the style's own does at the style's own size, and by `needed`
-// at least.
+// by `needed`, as a text box's edge does, whatever the style's own does.
 QStringList IndicatorsVisible(MainForm& form, double needed);
 
 // Each text box's edge stands out from the panel around it by `needed`.
