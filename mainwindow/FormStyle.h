@@ -1,7 +1,8 @@
 // The desktop's style, fitted to the window's fixed layout: option button
-// and check box indicators shrink to the controls they sit in, and a text
-// box whose frame the style draws too faint against the panel gets an edge
-// that can be seen.
+// and check box indicators shrink to the controls they sit in, a text box's
+// padding gives way to its line, and a text box's frame or an indicator
+// that the style draws too faint against the panel gets an edge that can be
+// seen.
 #pragma once
 
 #include <QHash>
