@@ -16,6 +16,7 @@
 #include <QPlainTextEdit>
 #include <QRadioButton>
 #include <QStyle>
+#include <QStyleFactory>
 #include <QStyleOption>
 
 #include <algorithm>
@@ -202,6 +203,16 @@ QRect TextArea(MainForm& form, QWidget* control)
 }
 
 }  // namespace
+
+bool IsInstalled(const QString& style)
+{
+    return QStyleFactory::keys().contains(style, Qt::CaseInsensitive);
+}
+
+bool IsRequired(const QString& style)
+{
+    return qEnvironmentVariable("SONABEL_REQUIRED_STYLES").split(QLatin1Char(',')).contains(style, Qt::CaseInsensitive);
+}
 
 double Contrast(const QColor& a, const QColor& b)
 {

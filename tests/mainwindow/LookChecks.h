@@ -12,6 +12,13 @@ class QWidget;
 
 namespace LookChecks {
 
+// Whether the style is installed here.
+bool IsInstalled(const QString& style);
+
+// Whether the style must be measured here: named in SONABEL_REQUIRED_STYLES
+// (by scripts/test), so that a missing one fails rather than being skipped.
+bool IsRequired(const QString& style);
+
 // WCAG 2 contrast of two colours by relative luminance, 1 to 21.
 double Contrast(const QColor& a, const QColor& b);
 

@@ -7,7 +7,6 @@
 #include <QComboBox>
 #include <QDir>
 #include <QStyle>
-#include <QStyleFactory>
 #include <QTest>
 
 #include <memory>
@@ -16,17 +15,6 @@ namespace {
 
 // WCAG's least contrast for text.
 constexpr double readableText = 4.5;
-
-bool IsInstalled(const QString& style)
-{
-    return QStyleFactory::keys().contains(style, Qt::CaseInsensitive);
-}
-
-// Styles that must be there, named in SONABEL_REQUIRED_STYLES (by scripts/test).
-bool IsRequired(const QString& style)
-{
-    return qEnvironmentVariable("SONABEL_REQUIRED_STYLES").split(QLatin1Char(',')).contains(style, Qt::CaseInsensitive);
-}
 
 // Where SONABEL_LOOK_DIR names a folder, each look checked is saved there.
 void SaveShot(MainForm& form, const QString& name)
@@ -69,8 +57,9 @@ private slots:
     {
         QFETCH(QString, style);
         QFETCH(double, edge);
-        if (!IsInstalled(style)) {
-            if (IsRequired(style)) QFAIL(qPrintable(style + QStringLiteral(" is required but not installed")));
+        if (!LookChecks::IsInstalled(style)) {
+            if (LookChecks::IsRequired(style))
+                QFAIL(qPrintable(style + QStringLiteral(" is required but not installed")));
             QSKIP(qPrintable(QStringLiteral("NOT CHECKED: the style %1 is not installed").arg(style)));
         }
         QVERIFY(QApplication::setStyle(style));

@@ -9,7 +9,6 @@
 #include <QHash>
 #include <QScreen>
 #include <QStyle>
-#include <QStyleFactory>
 #include <QTest>
 
 #include <cmath>
@@ -104,8 +103,11 @@ private slots:
     {
         QFETCH(QString, style);
         QFETCH(double, ratio);
-        if (!QStyleFactory::keys().contains(style, Qt::CaseInsensitive))
+        if (!LookChecks::IsInstalled(style)) {
+            if (LookChecks::IsRequired(style))
+                QFAIL(qPrintable(style + QStringLiteral(" is required but not installed")));
             QSKIP(qPrintable(QStringLiteral("NOT CHECKED: the style %1 is not installed").arg(style)));
+        }
         QVERIFY(QApplication::setStyle(style));
         QFont desktop = desktopFont_;
         desktop.setPointSizeF(designPoints * ratio);
