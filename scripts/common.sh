@@ -4,7 +4,8 @@ set -euo pipefail
 
 SONABEL_ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 export SONABEL_ROOT
-JOBS="$(nproc)"
+# SONABEL_JOBS=N bounds the build and test jobs where the machine is shared.
+JOBS="${SONABEL_JOBS:-$(nproc)}"
 
 # Packages every build needs, and those of the window. Each name is one that
 # Debian 12 and Debian 13 both have: versionless, not a compiler's own.
