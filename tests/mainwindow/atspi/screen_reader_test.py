@@ -93,7 +93,9 @@ def has(node, state):
 
 def text_of(node):
     text = node.get_text_iface()
-    return text.get_text(0, -1) if text is not None else None
+    # Named through the interface: newer bindings (PyGObject 3.50) find the
+    # accessible's deprecated get_text() first, which takes no range.
+    return Atspi.Text.get_text(text, 0, -1) if text is not None else None
 
 
 def spoken_name(node):
@@ -349,7 +351,9 @@ def check_error_box(program, path):
     check(any(path in t and "範囲外" in t for t in texts), "the error box says the file and the problem: %s" % texts)
     buttons = [n.get_name() for n in descendants(alert) if n.get_role() == Atspi.Role.PUSH_BUTTON]
     check(buttons == ["OK"], "the error box has one button, OK: %s" % buttons)
-    wait_for(lambda: any(e[2] == "push button" for e in focused_since(mark)), "the error box's button to take the focus")
+    # The role's name as this libatspi gives it: "push button" in 2.46, "button" in 2.56.
+    button = Atspi.role_get_name(Atspi.Role.PUSH_BUTTON)
+    wait_for(lambda: any(e[2] == button for e in focused_since(mark)), "the error box's button to take the focus")
     check(True, "the error box's button takes the focus")
     mark = len(events)
     key("Return")
