@@ -362,7 +362,7 @@ void PlainRead(const BenchFile& file, bool walk)
     static std::vector<std::uint8_t> image;
     constexpr std::int64_t chunk = 1024 * 1024;
     const int fd = ::open(file.path.c_str(), O_RDONLY | O_CLOEXEC);
-    struct stat info {};
+    struct stat info = {};
     ::fstat(fd, &info);
     benchmark::DoNotOptimize(info.st_size);
     std::size_t zeros = 0;

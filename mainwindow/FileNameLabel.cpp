@@ -1,5 +1,6 @@
 #include "FileNameLabel.h"
 
+#include <QAccessibleWidget>
 #include <QPainter>
 
 #include <algorithm>
@@ -19,6 +20,27 @@ double RelativeLuminance(const QColor& colour)
     return 0.2126 * linear(rgb.redF()) + 0.7152 * linear(rgb.greenF()) + 0.0722 * linear(rgb.blueF());
 }
 
+// The window's status line, to a screen reader: Orca's status-bar command
+// reads it, and it is spoken by its name, the path, in flat review too.
+class SpokenStatusLine final : public QAccessibleWidget {
+public:
+    explicit SpokenStatusLine(QLabel* label) : QAccessibleWidget(label, QAccessible::StatusBar) {}
+
+    QString text(QAccessible::Text t) const override
+    {
+        if (t == QAccessible::Name && widget()->accessibleName().isEmpty())
+            return static_cast<const QLabel*>(widget())->text();
+        return QAccessibleWidget::text(t);
+    }
+};
+
+QAccessibleInterface* SpokenStatusLineFor(const QString& className, QObject* object)
+{
+    // The class has no meta-object of its own, so the toolkit asks as a QLabel.
+    auto* label = dynamic_cast<FileNameLabel*>(object);
+    return label != nullptr && className == QLatin1String("QLabel") ? new SpokenStatusLine(label) : nullptr;
+}
+
 }  // namespace
 
 double ContrastRatio(const QColor& a, const QColor& b)
@@ -31,6 +53,8 @@ FileNameLabel::FileNameLabel(QWidget* parent) : QLabel(parent)
 {
     // A path is never markup, whatever characters its names hold.
     setTextFormat(Qt::PlainText);
+    static const bool spoken = (QAccessible::installFactory(SpokenStatusLineFor), true);
+    static_cast<void>(spoken);
 }
 
 void FileNameLabel::ShowPath(const QString& path)

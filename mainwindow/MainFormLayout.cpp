@@ -208,6 +208,12 @@ void MainForm::FitStyleToControls()
             EncodingFrame->width() - option->x() - option->style()->pixelMetric(QStyle::PM_DefaultFrameWidth);
         option->resize(std::clamp(option->sizeHint().width(), option->width(), room), option->height());
     }
+    // At some sizes a caption's parentheses reach a row past the line the
+    // form gave it; the button grows down by that much, short of the next.
+    for (QAbstractButton* button :
+         {static_cast<QAbstractButton*>(OptionLatin), static_cast<QAbstractButton*>(OptionUnicode),
+          static_cast<QAbstractButton*>(CompressCheck), static_cast<QAbstractButton*>(UnsynchronisationCheck)})
+        button->resize(button->width(), std::max(button->height(), fitted->CaptionHeight(button)));
 }
 
 void MainForm::CreateMenus()

@@ -41,9 +41,10 @@ private:
     int position_;
 };
 
-// The item just picked takes the reader's focus while the list has the
-// keyboard's: Orca speaks a focused object, and says nothing of a focused
-// list whose text changes.
+// The item the user just picked takes the reader's focus while the list has
+// the keyboard's: Orca speaks a focused object, and says nothing of a focused
+// list whose text changes. Only a user's pick: when the program sets the list,
+// after an Open, the reader's focus stays on the list itself.
 void FocusPickedItem(QComboBox* list, int position)
 {
     if (position < 0 || !list->hasFocus()) return;
@@ -57,8 +58,9 @@ void FocusPickedItem(QComboBox* list, int position)
 
 SpokenComboBox::SpokenComboBox(QComboBox* list) : QAccessibleWidget(list, QAccessible::ComboBox)
 {
-    QObject::connect(list, &QComboBox::currentIndexChanged, list,
-                     [list](int position) { FocusPickedItem(list, position); });
+    // Emitted for a pick with the keys, the wheel or the popup, and not when
+    // the program sets the current item.
+    QObject::connect(list, &QComboBox::activated, list, [list](int position) { FocusPickedItem(list, position); });
 }
 
 SpokenComboBox::~SpokenComboBox()

@@ -4,7 +4,7 @@ set -euo pipefail
 
 SONABEL_ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 export SONABEL_ROOT
-JOBS="$(nproc)"
+JOBS="${SONABEL_JOBS:-$(nproc)}"  # SONABEL_JOBS=N on a shared machine
 
 # Packages every build needs, and those of the window. Each name is one that
 # Debian 12 and Debian 13 both have: versionless, not a compiler's own.

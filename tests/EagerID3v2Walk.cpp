@@ -32,8 +32,10 @@ enum class FrameKind : std::uint8_t { Text, Number, Comment };
 struct KnownFrame {
     std::string_view id;
     FrameKind kind;
-    std::u16string ID3v2Tag::*text = nullptr;
-    std::int16_t ID3v2Tag::*number = nullptr;
+    using TextField = std::u16string ID3v2Tag::*;
+    using NumberField = std::int16_t ID3v2Tag::*;
+    TextField text = nullptr;
+    NumberField number = nullptr;
 };
 
 constexpr std::array knownFrames{

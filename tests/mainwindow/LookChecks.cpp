@@ -16,6 +16,7 @@
 #include <QPlainTextEdit>
 #include <QRadioButton>
 #include <QStyle>
+#include <QStyleFactory>
 #include <QStyleOption>
 
 #include <algorithm>
@@ -80,6 +81,8 @@ Ink InkOf(MainForm& form, QWidget* control)
     {
         QPainter painter(&image);
         painter.translate(margin, margin);
+        // As the control paints itself: in its own font, not the desktop's.
+        painter.setFont(control->font());
         QStyle* style = control->style();
         if (auto* radio = qobject_cast<QRadioButton*>(control)) {
             const QStyleOptionButton option = ButtonOption(radio);
@@ -88,7 +91,6 @@ Ink InkOf(MainForm& form, QWidget* control)
             const QStyleOptionButton option = ButtonOption(check);
             style->drawControl(QStyle::CE_CheckBox, &option, &painter, check);
         } else if (auto* label = qobject_cast<QLabel*>(control); label && IsDrawnUnclipped(label)) {
-            painter.setFont(label->font());
             const int flags = QStyle::visualAlignment(label->layoutDirection(), label->alignment())
                               | (label->wordWrap() ? Qt::TextWordWrap : 0);
             style->drawItemText(&painter, label->contentsRect(), int(flags), label->palette(), label->isEnabled(),
@@ -123,15 +125,18 @@ Ink InkOf(MainForm& form, QWidget* control)
     return {control, box.translated(origin), mask, origin};
 }
 
-bool Touch(const Ink& a, const Ink& b)
+// Drawings a pixel apart read as one; two pixels keep them apart.
+constexpr int leastClearance = 2;
+
+bool TooClose(const Ink& a, const Ink& b)
 {
-    const QRect near = a.box.adjusted(-1, -1, 1, 1) & b.box;
+    const QRect near = a.box.adjusted(-leastClearance, -leastClearance, leastClearance, leastClearance) & b.box;
     if (near.isEmpty()) return false;
     for (int y = near.top(); y <= near.bottom(); ++y)
         for (int x = near.left(); x <= near.right(); ++x) {
             if (!b.At({x, y})) continue;
-            for (int dy = -1; dy <= 1; ++dy)
-                for (int dx = -1; dx <= 1; ++dx)
+            for (int dy = -leastClearance; dy <= leastClearance; ++dy)
+                for (int dx = -leastClearance; dx <= leastClearance; ++dx)
                     if (a.At({x + dx, y + dy})) return true;
         }
     return false;
@@ -203,6 +208,16 @@ QRect TextArea(MainForm& form, QWidget* control)
 
 }  // namespace
 
+bool IsInstalled(const QString& style)
+{
+    return QStyleFactory::keys().contains(style, Qt::CaseInsensitive);
+}
+
+bool IsRequired(const QString& style)
+{
+    return qEnvironmentVariable("SONABEL_REQUIRED_STYLES").split(QLatin1Char(',')).contains(style, Qt::CaseInsensitive);
+}
+
 double Contrast(const QColor& a, const QColor& b)
 {
     const auto luminance = [](const QColor& colour) {
@@ -262,7 +277,10 @@ QStringList WholeAndApart(MainForm& form)
             QStyleOptionFrame option;
             option.initFrom(box);
             option.lineWidth = box->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &option, box);
-            const QRect room = box->style()->subElementRect(QStyle::SE_LineEditContents, &option, box);
+            // less the padding that the style asked of the box.
+            const QRect room = box->style()
+                                   ->subElementRect(QStyle::SE_LineEditContents, &option, box)
+                                   .marginsRemoved(box->textMargins());
             // Its line is centred in that room, as the box does.
             const QFontMetrics metrics = box->fontMetrics();
             const int baseline = room.y() + (room.height() - metrics.height() + 1) / 2 + metrics.ascent();
@@ -287,8 +305,9 @@ QStringList WholeAndApart(MainForm& form)
     }
     for (int i = 0; i < inks.size(); ++i)
         for (int j = i + 1; j < inks.size(); ++j)
-            if (Touch(inks[i], inks[j]))
-                problems << QStringLiteral("%1 and %2 touch").arg(Name(inks[i].control), Name(inks[j].control));
+            if (TooClose(inks[i], inks[j]))
+                problems << QStringLiteral("%1 and %2 touch or lie a pixel apart")
+                                .arg(Name(inks[i].control), Name(inks[j].control));
     return problems;
 }
 
@@ -313,8 +332,9 @@ QStringList EdgesVisible(MainForm& form, double needed)
         const QRect box = ClientRect(form, control);
         double weakest = 21;
         QString where;
-        // Across each side at a quarter, half and three quarters of it: the
-        // strongest of its outer two pixels against the panel three outside.
+        // Across each side at a quarter, half and three quarters of it, clear
+        // of a rounded corner's fading curve: the strongest of its outer two
+        // pixels against the panel three outside.
         const struct {
             const char* side;
             QPoint start, along, inwards;
@@ -327,7 +347,9 @@ QStringList EdgesVisible(MainForm& form, double needed)
         };
         for (const auto& side : sides)
             for (const int quarter : {1, 2, 3}) {
-                const QPoint edge = side.start + side.along * (side.length * quarter / 4);
+                const int cornerRoom = std::min(6, side.length / 2);
+                const int along = std::clamp(side.length * quarter / 4, cornerRoom, side.length - 1 - cornerRoom);
+                const QPoint edge = side.start + side.along * along;
                 const QColor panel = shot.pixelColor(edge - 3 * side.inwards);
                 double strongest = 1;
                 for (int step = 0; step < 2; ++step)
@@ -342,6 +364,53 @@ QStringList EdgesVisible(MainForm& form, double needed)
                             .arg(Name(control), where)
                             .arg(weakest, 0, 'f', 2)
                             .arg(needed);
+    }
+    return problems;
+}
+
+QStringList IndicatorsVisible(MainForm& form, double needed)
+{
+    QStringList problems;
+    const QImage shot = Shot(form);
+    // The strongest pixel of `area` against `panel`.
+    const auto strongest = [](const QImage& image, const QRect& area, const QColor& panel) {
+        double best = 1;
+        for (int y = area.top(); y <= area.bottom(); ++y)
+            for (int x = area.left(); x <= area.right(); ++x)
+                best = std::max(best, Contrast(image.pixelColor(x, y), panel));
+        return best;
+    };
+    QStyle* own = QApplication::style();
+    for (QWidget* control : ShownControls(form)) {
+        auto* button = qobject_cast<QAbstractButton*>(control);
+        if (!button || !button->isEnabled()) continue;
+        const bool radio = qobject_cast<QRadioButton*>(button) != nullptr;
+        QStyleOptionButton option = ButtonOption(button);
+        const QRect place = ClientRect(form, button);
+        const QColor panel = MostCommon(shot, place);
+        const auto element = radio ? QStyle::SE_RadioButtonIndicator : QStyle::SE_CheckBoxIndicator;
+        const QRect indicator =
+            (button->style()->subElementRect(element, &option, button) & button->rect()).translated(place.topLeft());
+        const double shown = strongest(shot, indicator, panel);
+        if (shown >= needed) continue;
+        // For the report: the style's own, at its own size, alone on the same panel.
+        const int side =
+            own->pixelMetric(radio ? QStyle::PM_ExclusiveIndicatorHeight : QStyle::PM_IndicatorHeight, &option, button);
+        QImage alone(QSize(side, side), QImage::Format_RGB32);
+        alone.fill(panel);
+        option.rect = alone.rect();
+        {
+            QPainter painter(&alone);
+            own->drawPrimitive(radio ? QStyle::PE_IndicatorRadioButton : QStyle::PE_IndicatorCheckBox, &option,
+                               &painter, button);
+        }
+        problems << QStringLiteral(
+                        "%1: its indicator stands out %2:1 from the panel, under %3:1 (the style's "
+                        "own %4:1)")
+                        .arg(Name(control))
+                        .arg(shown, 0, 'f', 2)
+                        .arg(needed, 0, 'f', 2)
+                        .arg(strongest(alone, alone.rect(), panel), 0, 'f', 2);
     }
     return problems;
 }

@@ -12,6 +12,13 @@ class QWidget;
 
 namespace LookChecks {
 
+// Whether the style can be set.
+bool IsInstalled(const QString& style);
+
+// Styles that must be there, named in SONABEL_REQUIRED_STYLES (by scripts/test):
+// a missing one fails rather than passing unmeasured.
+bool IsRequired(const QString& style);
+
 // WCAG 2 contrast of two colours by relative luminance, 1 to 21.
 double Contrast(const QColor& a, const QColor& b);
 
@@ -23,8 +30,12 @@ QList<QWidget*> ShownControls(MainForm& form);
 
 // No option button's, check box's or label's drawing reaches outside its
 // own rectangle or into a neighbour's, no indicator lies outside its
-// control, and no two controls' drawings touch.
+// control, and no two controls' drawings come closer than two pixels.
 QStringList WholeAndApart(MainForm& form);
+
+// Each option button's and check box's indicator stands out from the panel
+// by `needed`, as a text box's edge does, whatever the style's own does.
+QStringList IndicatorsVisible(MainForm& form, double needed);
 
 // Each text box's edge stands out from the panel around it by `needed`.
 QStringList EdgesVisible(MainForm& form, double needed);

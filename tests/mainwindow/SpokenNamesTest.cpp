@@ -39,7 +39,7 @@ private slots:
             {form->CommentText3, QStringLiteral("コメント"), QAccessible::EditableText},
             {form->OptionLatin, QStringLiteral("Latin1(ISO8859-1)"), QAccessible::RadioButton},
             {form->CompressCheck, QStringLiteral("フレームの圧縮"), QAccessible::CheckBox},
-            {form->FileNameText, QString(), QAccessible::StaticText},  // no file yet
+            {form->FileNameText, QString(), QAccessible::StatusBar},  // no file yet
         };
         // A label tied to a box is spoken in place of the box's own name.
         for (QWidget* box : {static_cast<QWidget*>(form->CommentText2), static_cast<QWidget*>(form->CommentText3)})

@@ -1,13 +1,18 @@
 // The window in each of the desktops' styles: every control whole and
-// apart, every text box's edge visible and every text readable.
+// apart, every text box's edge and every indicator visible and every text
+// readable.
+#include "FormStyle.h"
 #include "LookChecks.h"
 #include "MainForm.h"
 
 #include <QApplication>
 #include <QComboBox>
 #include <QDir>
+#include <QPainter>
+#include <QProxyStyle>
+#include <QRadioButton>
 #include <QStyle>
-#include <QStyleFactory>
+#include <QStyleOption>
 #include <QTest>
 
 #include <memory>
@@ -16,17 +21,6 @@ namespace {
 
 // WCAG's least contrast for text.
 constexpr double readableText = 4.5;
-
-bool IsInstalled(const QString& style)
-{
-    return QStyleFactory::keys().contains(style, Qt::CaseInsensitive);
-}
-
-// Styles that must be there, named in SONABEL_REQUIRED_STYLES (by scripts/test).
-bool IsRequired(const QString& style)
-{
-    return qEnvironmentVariable("SONABEL_REQUIRED_STYLES").split(QLatin1Char(',')).contains(style, Qt::CaseInsensitive);
-}
 
 // Where SONABEL_LOOK_DIR names a folder, each look checked is saved there.
 void SaveShot(MainForm& form, const QString& name)
@@ -41,16 +35,52 @@ void SaveShot(MainForm& form, const QString& name)
         .save(QDir(folder).filePath(name + QStringLiteral("-bottom-x3.png")));
 }
 
+// Draws its option buttons' circles at one size whatever the rectangle,
+// centred on it, as some desktops' styles do.
+class OneSizeStyle final : public QProxyStyle {
+public:
+    static constexpr int size = 22;
+
+    OneSizeStyle() : QProxyStyle(QStringLiteral("Fusion")) {}
+
+    int pixelMetric(PixelMetric metric, const QStyleOption* option, const QWidget* widget) const override
+    {
+        if (metric == PM_ExclusiveIndicatorWidth || metric == PM_ExclusiveIndicatorHeight) return size;
+        return QProxyStyle::pixelMetric(metric, option, widget);
+    }
+
+    void drawPrimitive(PrimitiveElement element, const QStyleOption* option, QPainter* painter,
+                       const QWidget* widget) const override
+    {
+        if (element != PE_IndicatorRadioButton) return QProxyStyle::drawPrimitive(element, option, painter, widget);
+        QRectF circle(0, 0, size, size);
+        circle.moveCenter(QRectF(option->rect).center());
+        painter->save();
+        painter->setRenderHint(QPainter::Antialiasing);
+        painter->setPen(QPen(option->palette.color(QPalette::WindowText), 1));
+        painter->setBrush(option->palette.color(QPalette::Base));
+        painter->drawEllipse(circle.adjusted(0.5, 0.5, -0.5, -0.5));
+        painter->restore();
+    }
+};
+
 }  // namespace
 
 class StyleTest : public QObject {
     Q_OBJECT
 
+    QFont desktopFont_;
+
 private slots:
+    void initTestCase() { desktopFont_ = QApplication::font(); }
+
+    void cleanup() { QApplication::setFont(desktopFont_); }
+
     void everyStyleWholeAndReadable_data()
     {
         QTest::addColumn<QString>("style");
         QTest::addColumn<double>("edge");
+        QTest::addColumn<double>("ratio");
         // Fusion's frames are as faint as a box's edge may be; high contrast
         // asks for what WCAG asks of a control's boundary.
         const std::pair<const char*, double> styles[] = {
@@ -62,21 +92,32 @@ private slots:
             {"Adwaita-HighContrastInverse", 3.0},
             {"Breeze", 1.5},
         };
-        for (const auto& [style, edge] : styles) QTest::newRow(style) << QString::fromLatin1(style) << edge;
+        // The design's 12 pixels and a desktop's larger text.
+        for (const auto& [style, edge] : styles)
+            for (const double ratio : {1.0, 1.25, 1.5, 2.0})
+                QTest::addRow("%s %d%%", style, int(ratio * 100)) << QString::fromLatin1(style) << edge << ratio;
     }
 
     void everyStyleWholeAndReadable()
     {
         QFETCH(QString, style);
         QFETCH(double, edge);
-        if (!IsInstalled(style)) {
-            if (IsRequired(style)) QFAIL(qPrintable(style + QStringLiteral(" is required but not installed")));
+        QFETCH(double, ratio);
+        if (!LookChecks::IsInstalled(style)) {
+            if (LookChecks::IsRequired(style))
+                QFAIL(qPrintable(style + QStringLiteral(" is required but not installed")));
             QSKIP(qPrintable(QStringLiteral("NOT CHECKED: the style %1 is not installed").arg(style)));
         }
         QVERIFY(QApplication::setStyle(style));
+        QFont desktop = desktopFont_;
+        desktop.setPixelSize(qRound(12 * ratio));
+        QApplication::setFont(desktop);
         auto form = std::make_unique<MainForm>();
         form->show();
         QVERIFY(QTest::qWaitForWindowExposed(form.get()));
+        // As the user reads it: some styles dim a window in the background.
+        form->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(form.get()));
         LookChecks::FillEveryBox(*form);
         // Text on the focus's highlight is the palette's, not the style's.
         form->centralWidget()->setFocus();
@@ -84,12 +125,65 @@ private slots:
         QStringList problems;
         for (const auto& [position, panel] : panels) {
             form->VersionCombo->setCurrentIndex(position);
-            SaveShot(*form, style + QLatin1Char('-') + QLatin1String(panel));
+            SaveShot(*form, QStringLiteral("%1-%2-%3").arg(style).arg(qRound(ratio * 100)).arg(QLatin1String(panel)));
             const QStringList found = LookChecks::WholeAndApart(*form) + LookChecks::EdgesVisible(*form, edge)
+                                      + LookChecks::IndicatorsVisible(*form, edge)
                                       + LookChecks::TextReadable(*form, readableText);
             for (const QString& problem : found) problems << QStringLiteral("%1 panel: %2").arg(panel, problem);
         }
         QVERIFY2(LookChecks::NoneFound(problems), "each problem is listed above");
+    }
+
+    // Where the style draws at one size whatever the rectangle, its circle
+    // is shrunk into the control whole, its outline as strong as the style
+    // draws it at its own size.
+    void aStyleOfOneSizeIsShrunkWhole()
+    {
+        QRadioButton radio(QStringLiteral("Latin1"));
+        auto* oneSize = new OneSizeStyle;
+        auto* fitted = new FormStyle(oneSize, false);
+        fitted->setParent(&radio);
+        radio.setStyle(fitted);
+        // Its own colours, whichever style the tests before it left.
+        radio.setPalette(oneSize->standardPalette());
+        radio.resize(120, 12);
+        QStyleOptionButton option;
+        option.initFrom(&radio);
+        option.state |= QStyle::State_Off;
+        const QColor panel = radio.palette().color(QPalette::Window);
+        // Where `style` draws the circle given `place`, and how much its
+        // strongest pixel stands out from the panel.
+        const auto drawn = [&](const QStyle* style, const QRect& place) {
+            const int margin = OneSizeStyle::size;
+            QImage image(place.size() + QSize(2 * margin, 2 * margin), QImage::Format_RGB32);
+            image.fill(panel);
+            QStyleOptionButton given = option;
+            given.rect = place;
+            {
+                QPainter painter(&image);
+                painter.translate(QPoint(margin, margin) - place.topLeft());
+                style->drawPrimitive(QStyle::PE_IndicatorRadioButton, &given, &painter, &radio);
+            }
+            double strongest = 1;
+            QRect ink;
+            for (int y = 0; y < image.height(); ++y)
+                for (int x = 0; x < image.width(); ++x)
+                    if (const double contrast = LookChecks::Contrast(image.pixelColor(x, y), panel); contrast > 1.2) {
+                        ink |= QRect(x, y, 1, 1);
+                        strongest = std::max(strongest, contrast);
+                    }
+            return std::pair(ink.translated(place.topLeft() - QPoint(margin, margin)), strongest);
+        };
+        const QRect place = fitted->subElementRect(QStyle::SE_RadioButtonIndicator, &option, &radio);
+        QVERIFY(radio.rect().contains(place));
+        QCOMPARE_LT(place.height(), OneSizeStyle::size);
+        const auto [ink, shown] = drawn(fitted, place);
+        QVERIFY2(place.contains(ink),
+                 qPrintable(QDebug::toString(ink) + QStringLiteral(" outside ") + QDebug::toString(place)));
+        QCOMPARE_GE(ink.height(), place.height() - 1);
+        const double natural = drawn(oneSize, QRect(0, 0, OneSizeStyle::size, OneSizeStyle::size)).second;
+        QVERIFY2(shown >= 1 + 0.9 * (natural - 1),
+                 qPrintable(QStringLiteral("outline %1:1, the style's own %2:1").arg(shown).arg(natural)));
     }
 };
 

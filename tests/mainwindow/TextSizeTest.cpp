@@ -9,15 +9,22 @@
 #include <QHash>
 #include <QScreen>
 #include <QStyle>
-#include <QStyleFactory>
 #include <QTest>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 
 namespace {
 
 constexpr double designPoints = 9;
+
+// The desktop's font in points that gives `ratio` times the design's
+// 12 pixels at the screen's font resolution.
+double PointsFor(double ratio)
+{
+    return designPoints * ratio * 96 / QApplication::primaryScreen()->logicalDotsPerInchY();
+}
 
 QHash<QString, QRect> PlacesOf(MainForm& form)
 {
@@ -44,13 +51,17 @@ QStringList CheckGrown(const QHash<QString, QRect>& design, double ratio)
     const QHash<QString, QRect> grown = PlacesOf(*form);
     for (auto it = design.cbegin(); it != design.cend(); ++it) {
         const QRect was = it.value(), now = grown.value(it.key());
-        // The option buttons' widths follow their captions.
+        // The option buttons' widths follow their captions; they and the
+        // check boxes may grow down where a caption's glyphs reach past
+        // their line, which the look checks below see whole and apart.
         const bool captionWidth = it.key().startsWith(QLatin1String("Option"));
+        const bool captionHeight = captionWidth || it.key().endsWith(QLatin1String("Check"));
         const int right = captionWidth ? now.left() : now.right() + 1;
+        const int bottom = qRound((was.bottom() + 1) * ratio);
         const int edges[][2] = {
             {now.left(), qRound(was.left() * ratio)},
             {now.top(), qRound(was.top() * ratio)},
-            {now.bottom() + 1, qRound((was.bottom() + 1) * ratio)},
+            {captionHeight ? std::min(now.bottom() + 1, bottom) : now.bottom() + 1, bottom},
             {right, captionWidth ? now.left() : qRound((was.right() + 1) * ratio)},
         };
         for (const auto& [edge, expected] : edges)
@@ -95,7 +106,8 @@ private slots:
     {
         QTest::addColumn<QString>("style");
         QTest::addColumn<double>("ratio");
-        for (const char* style : {"Fusion", "Adwaita", "Breeze"})
+        for (const char* style : {"Fusion", "Windows", "Adwaita", "Adwaita-Dark", "Adwaita-HighContrast",
+                                  "Adwaita-HighContrastInverse", "Breeze"})
             for (const double ratio : {1.0, 1.25, 1.5, 2.0}) {
                 // Named without addRow's format, which GCC takes for a null %s argument.
                 const QByteArray name = QByteArray(style) + ' ' + QByteArray::number(int(ratio * 100)) + '%';
@@ -107,11 +119,14 @@ private slots:
     {
         QFETCH(QString, style);
         QFETCH(double, ratio);
-        if (!QStyleFactory::keys().contains(style, Qt::CaseInsensitive))
+        if (!LookChecks::IsInstalled(style)) {
+            if (LookChecks::IsRequired(style))
+                QFAIL(qPrintable(style + QStringLiteral(" is required but not installed")));
             QSKIP(qPrintable(QStringLiteral("NOT CHECKED: the style %1 is not installed").arg(style)));
+        }
         QVERIFY(QApplication::setStyle(style));
         QFont desktop = desktopFont_;
-        desktop.setPointSizeF(designPoints * ratio);
+        desktop.setPointSizeF(PointsFor(ratio));
         QApplication::setFont(desktop);
         const QStringList problems = CheckGrown(design_, ratio);
         QVERIFY2(LookChecks::NoneFound(problems), "each problem is listed above");
@@ -131,7 +146,7 @@ private slots:
     void aSmallerFontKeepsTheDesign()
     {
         QFont desktop = desktopFont_;
-        desktop.setPointSizeF(7);
+        desktop.setPointSizeF(PointsFor(7 / designPoints));
         QApplication::setFont(desktop);
         const QStringList problems = CheckGrown(design_, 1.0);
         QVERIFY2(LookChecks::NoneFound(problems), "each problem is listed above");

@@ -9,6 +9,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QFileDialog>
+#include <QFont>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -141,6 +142,11 @@ QString WindowTest::Write(const char* name, const testfiles::Bytes& content)
 void WindowTest::initTestCase()
 {
     KeepNoToolkitSettings();  // as the program does
+    // The design's layout, at its 12 pixels whatever the screen's font
+    // resolution; larger text is TextSizeTest's.
+    QFont design = QApplication::font();
+    design.setPixelSize(12);
+    QApplication::setFont(design);
 }
 
 void WindowTest::init()

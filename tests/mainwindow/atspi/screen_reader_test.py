@@ -93,7 +93,9 @@ def has(node, state):
 
 def text_of(node):
     text = node.get_text_iface()
-    return text.get_text(0, -1) if text is not None else None
+    # Named through the interface: newer bindings (PyGObject 3.50) find the
+    # accessible's deprecated get_text() first, which takes no range.
+    return Atspi.Text.get_text(text, 0, -1) if text is not None else None
 
 
 def spoken_name(node):
@@ -124,8 +126,9 @@ events = []
 def on_event(event):
     try:
         source = event.source
+        parent = source.get_parent()
         events.append((event.type, event.detail1, source.get_role_name(), source.get_name(),
-                       source.get_parent().get_name() if source.get_parent() else ""))
+                       parent.get_name() if parent else "", parent.get_role_name() if parent else ""))
     except GLib.Error:
         pass
 
@@ -248,12 +251,15 @@ def check_values(program, panel, values):
 
 
 def file_label(program):
-    client, _ = program.panels()
-    labels = [n for n in children(client) if n.get_role() == Atspi.Role.LABEL]
-    return labels[1]
+    """The path's label, the window's status bar: Orca's status-bar command reads it."""
+    bars = [n for n in descendants(program.frame) if n.get_role() == Atspi.Role.STATUS_BAR]
+    if len(bars) != 1:
+        raise Abort("%d status bars, not the file label alone" % len(bars))
+    return bars[0]
 
 
-def check_opened(program, path, version, panel_index, values):
+def check_opened(program, mark, path, version, panel_index, values):
+    """After an Open from events[mark:]; the program sets the lists, and no list item takes the focus."""
     _, panels = program.panels()
     version_list = program.named("バージョン", Atspi.Role.COMBO_BOX)
     wait_for(lambda: text_of(version_list) == version, "the version list to read %s after the Open" % version)
@@ -266,6 +272,9 @@ def check_opened(program, path, version, panel_index, values):
     focus = wait_for(program.focused, "a control of the window to have the focus after the Open")
     check(has(program.frame, Atspi.StateType.ACTIVE), "the window is active again after the Open, %s focused"
           % spoken_name(focus))
+    pump(1.0)
+    items = [e for e in focused_since(mark, "list item") if e[5] == "combo box"]
+    check(not items, "no list's item takes the focus when the Open sets the lists: %s" % items)
 
 
 def pick(program, list_name, panel, key_name, item):
@@ -342,7 +351,9 @@ def check_error_box(program, path):
     check(any(path in t and "範囲外" in t for t in texts), "the error box says the file and the problem: %s" % texts)
     buttons = [n.get_name() for n in descendants(alert) if n.get_role() == Atspi.Role.PUSH_BUTTON]
     check(buttons == ["OK"], "the error box has one button, OK: %s" % buttons)
-    wait_for(lambda: any(e[2] == "push button" for e in focused_since(mark)), "the error box's button to take the focus")
+    # The role's name as this libatspi gives it: "push button" in 2.46, "button" in 2.56.
+    button = Atspi.role_get_name(Atspi.Role.PUSH_BUTTON)
+    wait_for(lambda: any(e[2] == button for e in focused_since(mark)), "the error box's button to take the focus")
     check(True, "the error box's button takes the focus")
     mark = len(events)
     key("Return")
@@ -446,14 +457,16 @@ def main():
         check(file_label(program).get_name() == "", "the file label is empty at start-up")
 
         v1 = os.path.join(FIXTURES, "mutagen-v1.mp3")
+        mark = len(events)
         program.open_typed(v1)
-        check_opened(program, v1, "ID3v1.1", 0, V1_VALUES)
+        check_opened(program, mark, v1, "ID3v1.1", 0, V1_VALUES)
         pick(program, "バージョン", None, "Up", "ID3v1")
         pick(program, "ジャンル", panels[0], "Down", "テクノ")
 
         v2 = os.path.join(FIXTURES, "mutagen-v23.mp3")
+        mark = len(events)
         program.open_typed(v2)
-        check_opened(program, v2, "ID3v2.3", 1, V2_VALUES)
+        check_opened(program, mark, v2, "ID3v2.3", 1, V2_VALUES)
         check_first_tab_into(program, "トラック数", panels[1])
         check_menus(program)
         check_error_box(program, write_overflow_file(folder))

@@ -85,7 +85,9 @@ def main():
         for wanted in TEXTS + (LINES if multi_line else []):
             editable.set_text_contents(wanted)
             # A box may take fewer characters than offered: ask of what it holds.
-            held = text.get_text(0, -1)
+            # Named through the interface, as newer bindings find the
+            # accessible's deprecated get_text() first.
+            held = Atspi.Text.get_text(text, 0, -1)
             length = text.get_character_count()
             say(kind="text", box=name, text=held, length=length, multi_line=multi_line)
             for offset in range(length + 1) if every_offset else sorted({0, length}):

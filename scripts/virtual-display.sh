@@ -1,0 +1,67 @@
+# Sourced by the scripts that start a desktop session of their own.
+#
+# start_xvfb FOLDER [Xvfb options...]: starts a virtual X server, its
+# messages in FOLDER/xvfb.log, and sets XVFB_PID (as soon as it runs, for the
+# caller's clean-up) and DISPLAY (once it accepts connections). Without
+# SONABEL_DISPLAY the server takes the first free display itself. With
+# SONABEL_DISPLAY=N, or a range N-M (for a machine whose displays are shared
+# out), it takes the first one there that no server holds, trying the next
+# when another server took it first. On failure it returns 1 with the reason
+# in XVFB_FAILURE.
+
+# display_in_use N: a lock file, a named socket or an abstract socket of
+# display N, even from a server in another root or one that died.
+display_in_use() {
+    [ -e "/tmp/.X$1-lock" ] || [ -e "/tmp/.X11-unix/X$1" ] ||
+        grep -qE " @?/tmp/\.X11-unix/X$1\$" /proc/net/unix 2>/dev/null
+}
+
+# try_xvfb FOLDER DISPLAY-OR-EMPTY [Xvfb options...]: 1 when the server
+# ended at start (another may have taken the display), 2 when it hung.
+try_xvfb() {
+    local folder="$1" display="$2" deadline=$((SECONDS + 10))
+    shift 2
+    # Xvfb writes the display's number once it accepts connections.
+    Xvfb $display -displayfd 3 "$@" 3>"$folder/display" >"$folder/xvfb.log" 2>&1 &
+    XVFB_PID=$!
+    until [ "$(tail -c 1 "$folder/display" 2>/dev/null | od -An -c | tr -d ' ')" = '\n' ]; do
+        if ! kill -0 "$XVFB_PID" 2>/dev/null; then
+            wait "$XVFB_PID" 2>/dev/null || true
+            XVFB_PID=
+            XVFB_FAILURE="Xvfb ${display:+on $display }ended at start: $(grep -v '^$' "$folder/xvfb.log" | tail -n 3)"
+            return 1
+        fi
+        if ((SECONDS >= deadline)); then
+            kill "$XVFB_PID" 2>/dev/null || true
+            wait "$XVFB_PID" 2>/dev/null || true
+            XVFB_PID=
+            XVFB_FAILURE="Xvfb ${display:+on $display }did not accept connections within 10 s"
+            return 2
+        fi
+        sleep 0.1
+    done
+    DISPLAY=":$(head -n 1 "$folder/display")"
+    export DISPLAY
+}
+
+start_xvfb() {
+    local folder="$1" range="${SONABEL_DISPLAY:-}" first last number
+    shift
+    XVFB_PID= XVFB_FAILURE=
+    [ -n "$range" ] || {
+        try_xvfb "$folder" "" "$@"
+        return
+    }
+    first="${range%-*}" last="${range#*-}"
+    if ! [[ "$first" =~ ^[0-9]+$ && "$last" =~ ^[0-9]+$ ]] || ((first > last)); then
+        XVFB_FAILURE="SONABEL_DISPLAY=$range is neither a display number nor a range N-M"
+        return 1
+    fi
+    for ((number = first; number <= last; number++)); do
+        display_in_use "$number" && continue
+        try_xvfb "$folder" ":$number" "$@" && return 0
+        [ $? -eq 1 ] || return 1
+    done
+    XVFB_FAILURE="${XVFB_FAILURE:-every display of $range is in use}"
+    return 1
+}
