@@ -4,9 +4,35 @@
 #include <QApplication>
 #include <QCompleter>
 #include <QFileDialog>
+#include <QFileInfo>
+#include <QFileSystemModel>
 #include <QPointer>
+#include <QSignalBlocker>
+#include <QTimer>
+
+#include <functional>
+#include <utility>
 
 namespace {
+
+// The folder that the dialog shows is followed only while the dialog is on
+// screen: hidden between commands, it would list a busy folder again at
+// every change, with nobody looking. Followed again, the folder is listed
+// anew for what changed meanwhile.
+void FollowShownFolder(QFileDialog& dialog, bool follow)
+{
+    // A platform's own dialog has no model here; its platform hides it.
+    auto* model = dialog.findChild<QFileSystemModel*>();
+    if (model == nullptr) return;
+    model->setOption(QFileSystemModel::DontWatchForChanges, !follow);
+    const QString folder = model->rootPath();
+    if (!follow || folder.isEmpty() || !QFileInfo::exists(folder)) return;
+    // The model lists a folder again once it has been left. The dialog does
+    // not hear of the detour, which would otherwise enter its history.
+    const QSignalBlocker unheard(model);
+    model->setRootPath(QString());
+    model->setRootPath(folder);
+}
 
 // The toolkit's dialog, kept from one command to the next. Its name field's
 // completion list is a window of its own, which Return can leave on screen;
@@ -23,37 +49,104 @@ public:
             if (QWidget* list = completer->popup(); list->isVisible()) list->hide();
         QFileDialog::done(result);
     }
+
+protected:
+    void paintEvent(QPaintEvent* event) override
+    {
+        QFileDialog::paintEvent(event);
+        // From the first picture on: listing the folder before it would
+        // hold the picture back.
+        if (isVisible() && !following_) {
+            following_ = true;
+            QTimer::singleShot(0, this, [this] {
+                if (isVisible()) FollowShownFolder(*this, true);
+            });
+        }
+    }
+
+    void hideEvent(QHideEvent* event) override
+    {
+        QFileDialog::hideEvent(event);
+        following_ = false;
+        FollowShownFolder(*this, false);
+    }
+
+private:
+    bool following_ = false;
 };
+
+// Calls `then` once, as soon as the program waits after `window` was first
+// painted.
+class AfterFirstPaint final : public QObject {
+public:
+    AfterFirstPaint(QWidget* window, std::function<void()> then) : then_(std::move(then))
+    {
+        window->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Paint) {
+            watched->removeEventFilter(this);
+            QTimer::singleShot(0, this, then_);
+        }
+        return false;
+    }
+
+private:
+    std::function<void()> then_;
+};
+
+// A mode is set only when it changes: setting one rebuilds the buttons.
+void UseModes(QFileDialog& dialog, QFileDialog::AcceptMode acceptMode, QFileDialog::FileMode fileMode)
+{
+    if (dialog.acceptMode() != acceptMode) dialog.setAcceptMode(acceptMode);
+    if (dialog.fileMode() != fileMode) dialog.setFileMode(fileMode);
+}
 
 }  // namespace
 
-QtFileDialog::QtFileDialog(QWidget* parent) : parent_(parent) {}
+QtFileDialog::QtFileDialog(QWidget* parent)
+    : parent_(parent), firstPaint_(std::make_unique<AfterFirstPaint>(parent, [this] { Prepare(); }))
+{
+}
 
 QtFileDialog::~QtFileDialog() = default;
 
 QString QtFileDialog::ShowOpen()
 {
     QFileDialog& dialog = Dialog();
-    dialog.setAcceptMode(QFileDialog::AcceptOpen);
-    dialog.setFileMode(QFileDialog::ExistingFile);
+    UseModes(dialog, QFileDialog::AcceptOpen, QFileDialog::ExistingFile);
     return Show(dialog);
 }
 
 QString QtFileDialog::ShowSave()
 {
     QFileDialog& dialog = Dialog();
-    dialog.setAcceptMode(QFileDialog::AcceptSave);
-    dialog.setFileMode(QFileDialog::AnyFile);
+    UseModes(dialog, QFileDialog::AcceptSave, QFileDialog::AnyFile);
     return Show(dialog);
+}
+
+void QtFileDialog::Prepare()
+{
+    if (dialog_ != nullptr) return;  // a command came first
+    QFileDialog& dialog = Dialog();
+    UseModes(dialog, QFileDialog::AcceptOpen, QFileDialog::ExistingFile);
+    // What its first showing would do besides: its window, and a picture,
+    // which lays it out and loads its fonts and icons.
+    static_cast<void>(dialog.winId());
+    static_cast<void>(dialog.grab());
 }
 
 QFileDialog& QtFileDialog::Dialog()
 {
-    // Built on first use: it is the costliest part of the window to create,
-    // and many sessions never open it.
+    // Built when first needed: it is the costliest part of the window to
+    // create, and it would hold back the window's first paint.
     if (dialog_ == nullptr) {
         dialog_ = std::make_unique<KeptFileDialog>(parent_);
         dialog_->setOption(QFileDialog::DontConfirmOverwrite);
+        FollowShownFolder(*dialog_, false);
     }
     return *dialog_;
 }
