@@ -47,7 +47,8 @@ public:
     BareWindow()
     {
         QFont formFont = font();
-        formFont.setFamilies({QStringLiteral("IPAPGothic"), QStringLiteral("VL PGothic"), QStringLiteral("Noto Sans CJK JP")});
+        formFont.setFamilies(
+            {QStringLiteral("IPAPGothic"), QStringLiteral("VL PGothic"), QStringLiteral("Noto Sans CJK JP")});
         formFont.setPixelSize(12);
         setFont(formFont);
         auto* client = new QWidget(this);

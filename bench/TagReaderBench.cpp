@@ -1,8 +1,11 @@
 // Reading tags from generated files the way Open does (detection, then the
-// reader), next to the floor: open, fstat, and pread of only the bytes any
-// reader has to look at. bytes_per_second counts tag bytes; peak_heap is the
-// most heap the read held at once beyond what was in use before it. The
-// closing table gives each case's ratio to its floor.
+// reader), next to two floors: the I/O alone (open, fstat, pread of only the
+// bytes any reader has to look at, close), and that I/O plus the least walk
+// any reader has to make: following the chain of frame sizes, each found
+// only behind the one before, and for an unsynchronised tag also counting
+// the zeros inserted behind 0xFF. bytes_per_second counts tag bytes;
+// peak_heap is the most heap the read held at once beyond what was in use
+// before it. The closing table gives each case's ratio to the full floor.
 #include <tagreader/ID3Module.h>
 
 #include <benchmark/benchmark.h>
@@ -13,10 +16,10 @@
 #include <algorithm>
 #include <atomic>
 #include <cstdio>
-#include <map>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <new>
 #include <string>
 #include <vector>
@@ -60,7 +63,8 @@ void Append(Bytes& to, const Bytes& bytes)
 Bytes Size32(std::size_t value, int bitsPerByte)
 {
     Bytes bytes(4);
-    for (int i = 3; i >= 0; --i, value >>= bitsPerByte) bytes[i] = static_cast<std::uint8_t>(value & ((1u << bitsPerByte) - 1));
+    for (int i = 3; i >= 0; --i, value >>= bitsPerByte)
+        bytes[i] = static_cast<std::uint8_t>(value & ((1u << bitsPerByte) - 1));
     return bytes;
 }
 
@@ -124,7 +128,8 @@ Bytes Unsynchronise(const Bytes& bytes)
     stored.reserve(bytes.size() + bytes.size() / 16);
     for (std::size_t i = 0; i < bytes.size(); ++i) {
         stored.push_back(bytes[i]);
-        if (bytes[i] == 0xFF && (i + 1 == bytes.size() || bytes[i + 1] == 0 || bytes[i + 1] >= 0xE0)) stored.push_back(0);
+        if (bytes[i] == 0xFF && (i + 1 == bytes.size() || bytes[i + 1] == 0 || bytes[i + 1] >= 0xE0))
+            stored.push_back(0);
     }
     return stored;
 }
@@ -148,8 +153,11 @@ struct Range {
 
 struct BenchFile {
     std::string path;
-    std::int64_t tagBytes;       // as stored
-    std::vector<Range> floor;    // what any reader has to look at
+    std::int64_t tagBytes;     // as stored
+    std::vector<Range> floor;  // what any reader has to look at
+    bool hasFrames = false;
+    bool unsynchronised = false;
+    Bytes frames;  // the frame area as delivered, for an unsynchronised tag's walk
 };
 
 std::string folder;
@@ -163,12 +171,17 @@ BenchFile Write(const std::string& name, const Bytes& head, std::int64_t tagByte
     for (std::size_t written = 0; written < audioBytes; written += audio.size())
         out.write(reinterpret_cast<const char*>(audio.data()),
                   static_cast<std::streamsize>(std::min(audio.size(), audioBytes - written)));
-    return {path, tagBytes, std::move(floor)};
+    BenchFile file;
+    file.path = path;
+    file.tagBytes = tagBytes;
+    file.floor = std::move(floor);
+    return file;
 }
 
 // `skipped` are the stretches of the content, from its start, that a reader
 // may pass over unread: the bodies of frames that fill no field.
-BenchFile TagFile(const std::string& name, std::uint8_t flags, const Bytes& content, const std::vector<Range>& skipped = {})
+BenchFile TagFile(const std::string& name, std::uint8_t flags, const Bytes& content,
+                  const std::vector<Range>& skipped = {})
 {
     const Bytes tag = Tag(flags, content);
     std::vector<Range> floor;
@@ -178,7 +191,18 @@ BenchFile TagFile(const std::string& name, std::uint8_t flags, const Bytes& cont
         from = static_cast<std::int64_t>(headerSize) + skip.offset + skip.length;
     }
     floor.push_back({from, static_cast<std::int64_t>(tag.size()) - from});
-    return Write(name, tag, static_cast<std::int64_t>(tag.size()), floor);
+    BenchFile file = Write(name, tag, static_cast<std::int64_t>(tag.size()), floor);
+    file.hasFrames = true;
+    return file;
+}
+
+// The same with unsynchronisation: every stored byte is looked at.
+BenchFile UnsynchronisedTagFile(const std::string& name, const Bytes& content)
+{
+    BenchFile file = TagFile(name, 0x80, Unsynchronise(content));
+    file.unsynchronised = true;
+    file.frames = content;
+    return file;
 }
 
 // The picture frame's body, in content that ends with that frame.
@@ -212,14 +236,23 @@ const BenchFile& LargePicture()
 }
 
 // Unsynchronisation hides where a body ends, so every byte is looked at.
+BenchFile UnsynchronisedPicture(const std::string& name, std::size_t pictureBytes)
+{
+    Bytes content = TwelveFrames();
+    Append(content, MarkerRichPicture(pictureBytes));
+    Append(content, TextFrame("TIT2", "after the picture"));
+    return UnsynchronisedTagFile(name, content);
+}
+
 const BenchFile& Unsynchronised()
 {
-    static const BenchFile file = [] {
-        Bytes content = TwelveFrames();
-        Append(content, MarkerRichPicture(5 * 1024 * 1024));
-        Append(content, TextFrame("TIT2", "after the picture"));
-        return TagFile("unsync.mp3", 0x80, Unsynchronise(content));
-    }();
+    static const BenchFile file = UnsynchronisedPicture("unsync.mp3", 5 * 1024 * 1024);
+    return file;
+}
+
+const BenchFile& SmallUnsynchronised()
+{
+    static const BenchFile file = UnsynchronisedPicture("unsync-50KB.mp3", 50 * 1024);
     return file;
 }
 
@@ -241,6 +274,28 @@ const BenchFile& ManyFrames()
         }
         return TagFile("frames.mp3", 0, content);
     }();
+    return file;
+}
+
+// Only the frames the window shows, again and again, as a tagger that
+// appends instead of replacing leaves them; the last of each counts.
+BenchFile RepeatedShownFrames(const std::string& name, int frames)
+{
+    const std::vector<Bytes> known = KnownFrames();
+    Bytes content;
+    for (int i = 0; i < frames; ++i) Append(content, known[static_cast<std::size_t>(i) % known.size()]);
+    return TagFile(name, 0, content);
+}
+
+const BenchFile& RepeatedShown10000()
+{
+    static const BenchFile file = RepeatedShownFrames("repeated-10000.mp3", 10'000);
+    return file;
+}
+
+const BenchFile& RepeatedShown1000()
+{
+    static const BenchFile file = RepeatedShownFrames("repeated-1000.mp3", 1'000);
     return file;
 }
 
@@ -277,25 +332,70 @@ void ReadLikeOpen(const std::string& path)
     }
 }
 
-// The floor: one open, then only the bytes any reader must look at, in
-// reads of at most 1 MiB, then close.
-void PlainRead(const BenchFile& file)
+// The zeros that unsynchronisation inserted behind an FF, among the bytes
+// [from, to) of `stored`: the least look at every stored byte. Summed in a
+// byte every 240 bytes, so that the compiler keeps its vector lanes narrow.
+std::size_t CountInsertedZeros(const std::uint8_t* stored, std::size_t from, std::size_t to)
 {
-    static std::vector<char> buffer(1024 * 1024);
+    std::size_t zeros = 0;
+    for (std::size_t at = std::max<std::size_t>(from, 1); at < to;) {
+        const std::size_t end = std::min(to, at + 240);
+        std::uint8_t some = 0;
+        for (; at < end; ++at) some += static_cast<std::uint8_t>((stored[at] | (stored[at - 1] ^ 0xFF)) == 0);
+        zeros += some;
+    }
+    return zeros;
+}
+
+// The least walk of the frame-size chain: from each frame's header to the
+// next by its size, nothing else. `frames` is the frame area as delivered.
+std::size_t FollowFrameSizes(const std::uint8_t* frames, std::size_t size)
+{
+    std::size_t count = 0;
+    for (std::size_t at = 0; at + 10 <= size; ++count)
+        at += 10
+              + (std::size_t{frames[at + 4]} << 24 | std::size_t{frames[at + 5]} << 16
+                 | std::size_t{frames[at + 6]} << 8 | frames[at + 7]);
+    return count;
+}
+
+// The floor: one open, then only the bytes any reader must look at, each
+// range in reads of at most 1 MiB into its place in an image of the tag,
+// then close; with `walk`, also the least walk over what was read.
+void PlainRead(const BenchFile& file, bool walk)
+{
+    static std::vector<std::uint8_t> image;
+    constexpr std::int64_t chunk = 1024 * 1024;
     const int fd = ::open(file.path.c_str(), O_RDONLY | O_CLOEXEC);
     struct stat info {};
     ::fstat(fd, &info);
     benchmark::DoNotOptimize(info.st_size);
+    std::size_t zeros = 0;
     for (const Range& range : file.floor) {
+        if (image.size() < static_cast<std::size_t>(range.offset + range.length))
+            image.resize(static_cast<std::size_t>(range.offset + range.length));
         for (std::int64_t done = 0; done < range.length;) {
-            const ssize_t got = ::pread(fd, buffer.data(), std::min<std::int64_t>(buffer.size(), range.length - done),
-                                        range.offset + done);
+            const std::int64_t at = range.offset + done;
+            const ssize_t got = ::pread(fd, image.data() + at, std::min(chunk, range.length - done), at);
             if (got <= 0) break;
-            benchmark::DoNotOptimize(buffer.data());
+            benchmark::DoNotOptimize(image.data());
+            // Counted while the chunk is still in the cache, as a reader would.
+            if (walk && file.unsynchronised)
+                zeros +=
+                    CountInsertedZeros(image.data(), static_cast<std::size_t>(at), static_cast<std::size_t>(at + got));
             done += got;
         }
     }
     ::close(fd);
+    if (walk && file.hasFrames) {
+        // Where unsynchronisation moved the headers, the walk follows the
+        // delivered frame area: the same steps.
+        const std::uint8_t* frames = file.unsynchronised ? file.frames.data() : image.data() + headerSize;
+        const std::size_t size =
+            file.unsynchronised ? file.frames.size() : static_cast<std::size_t>(file.tagBytes) - headerSize;
+        benchmark::DoNotOptimize(FollowFrameSizes(frames, size));
+    }
+    benchmark::DoNotOptimize(zeros);
 }
 
 void BM_ReadTag(benchmark::State& state, const BenchFile& (*make)())
@@ -315,19 +415,30 @@ void BM_ReadTag(benchmark::State& state, const BenchFile& (*make)())
 void BM_PlainRead(benchmark::State& state, const BenchFile& (*make)())
 {
     const BenchFile& file = make();
-    for (auto _ : state) PlainRead(file);
+    for (auto _ : state) PlainRead(file, false);
     state.SetBytesProcessed(state.iterations() * file.tagBytes);
 }
 
-#define SONABEL_BENCH_PAIR(name, make)                      \
-    BENCHMARK_CAPTURE(BM_ReadTag, name, make);              \
-    BENCHMARK_CAPTURE(BM_PlainRead, name, make)
+void BM_Floor(benchmark::State& state, const BenchFile& (*make)())
+{
+    const BenchFile& file = make();
+    for (auto _ : state) PlainRead(file, true);
+    state.SetBytesProcessed(state.iterations() * file.tagBytes);
+}
 
-SONABEL_BENCH_PAIR(typical_300KB_picture, Typical);
-SONABEL_BENCH_PAIR(picture_20MB, LargePicture);
-SONABEL_BENCH_PAIR(unsynchronised_5MB, Unsynchronised);
-SONABEL_BENCH_PAIR(frames_10000, ManyFrames);
-SONABEL_BENCH_PAIR(id3v1_only_10MB_file, ID3v1Only);
+#define SONABEL_BENCH_CASE(name, make)           \
+    BENCHMARK_CAPTURE(BM_ReadTag, name, make);   \
+    BENCHMARK_CAPTURE(BM_PlainRead, name, make); \
+    BENCHMARK_CAPTURE(BM_Floor, name, make)
+
+SONABEL_BENCH_CASE(typical_300KB_picture, Typical);
+SONABEL_BENCH_CASE(picture_20MB, LargePicture);
+SONABEL_BENCH_CASE(unsynchronised_5MB, Unsynchronised);
+SONABEL_BENCH_CASE(unsynchronised_50KB, SmallUnsynchronised);
+SONABEL_BENCH_CASE(frames_10000, ManyFrames);
+SONABEL_BENCH_CASE(repeated_shown_10000, RepeatedShown10000);
+SONABEL_BENCH_CASE(repeated_shown_1000, RepeatedShown1000);
+SONABEL_BENCH_CASE(id3v1_only_10MB_file, ID3v1Only);
 
 // The usual console rows, then each case's read against its floor.
 class RatioReporter final : public benchmark::ConsoleReporter {
@@ -340,27 +451,33 @@ public:
             const std::string name = run.benchmark_name();
             const auto slash = name.find('/');
             Row& row = rows_[name.substr(slash + 1)];
-            const double microseconds = run.GetAdjustedRealTime() / benchmark::GetTimeUnitMultiplier(run.time_unit) * 1e6;
-            double& best = name.starts_with("BM_ReadTag") ? row.read : row.floor;
+            const double microseconds =
+                run.GetAdjustedRealTime() / benchmark::GetTimeUnitMultiplier(run.time_unit) * 1e6;
+            double& best = name.starts_with("BM_ReadTag") ? row.read
+                           : name.starts_with("BM_Floor") ? row.floor
+                                                          : row.io;
             best = best == 0 ? microseconds : std::min(best, microseconds);
-            if (const auto peak = run.counters.find("peak_heap"); peak != run.counters.end()) row.peakHeap = peak->second;
-            if (std::ranges::find(order_, name.substr(slash + 1)) == order_.end()) order_.push_back(name.substr(slash + 1));
+            if (const auto peak = run.counters.find("peak_heap"); peak != run.counters.end())
+                row.peakHeap = std::max(row.peakHeap, peak->second.value);
+            if (std::ranges::find(order_, name.substr(slash + 1)) == order_.end())
+                order_.push_back(name.substr(slash + 1));
         }
     }
 
     void PrintRatios() const
     {
-        std::printf("\n%-24s %14s %14s %7s %12s\n", "case", "Sonabel (us)", "floor (us)", "ratio", "peak heap");
+        std::printf("\n%-24s %13s %13s %13s %7s %12s\n", "case", "Sonabel (us)", "I/O (us)", "floor (us)", "ratio",
+                    "peak heap");
         for (const std::string& name : order_) {
             const Row& row = rows_.at(name);
-            std::printf("%-24s %14.1f %14.1f %7.2f %9.0f KB\n", name.c_str(), row.read, row.floor,
+            std::printf("%-24s %13.1f %13.1f %13.1f %7.2f %9.0f KB\n", name.c_str(), row.read, row.io, row.floor,
                         row.floor > 0 ? row.read / row.floor : 0.0, row.peakHeap / 1024);
         }
     }
 
 private:
     struct Row {
-        double read = 0, floor = 0, peakHeap = 0;
+        double read = 0, io = 0, floor = 0, peakHeap = 0;
     };
     std::map<std::string, Row> rows_;
     std::vector<std::string> order_;
@@ -368,12 +485,30 @@ private:
 
 }  // namespace
 
-void* operator new(std::size_t size) { return Allocate(size); }
-void* operator new[](std::size_t size) { return Allocate(size); }
-void operator delete(void* pointer) noexcept { Release(pointer); }
-void operator delete[](void* pointer) noexcept { Release(pointer); }
-void operator delete(void* pointer, std::size_t) noexcept { Release(pointer); }
-void operator delete[](void* pointer, std::size_t) noexcept { Release(pointer); }
+void* operator new(std::size_t size)
+{
+    return Allocate(size);
+}
+void* operator new[](std::size_t size)
+{
+    return Allocate(size);
+}
+void operator delete(void* pointer) noexcept
+{
+    Release(pointer);
+}
+void operator delete[](void* pointer) noexcept
+{
+    Release(pointer);
+}
+void operator delete(void* pointer, std::size_t) noexcept
+{
+    Release(pointer);
+}
+void operator delete[](void* pointer, std::size_t) noexcept
+{
+    Release(pointer);
+}
 
 int main(int argc, char** argv)
 {

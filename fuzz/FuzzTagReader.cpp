@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <span>
 #include <string>
 
@@ -20,7 +21,9 @@ namespace {
 const std::string& InputPath()
 {
     static const std::string path = [] {
-        std::string pattern = "/tmp/sonabel-fuzz-XXXXXX";
+        // In the run's own temporary folder, which run-fuzzer removes: libFuzzer can end
+        // the process with _Exit, past the handler below.
+        std::string pattern = (std::filesystem::temp_directory_path() / "sonabel-fuzz-XXXXXX").string();
         const int fd = ::mkstemp(pattern.data());
         if (fd < 0) std::abort();
         ::close(fd);

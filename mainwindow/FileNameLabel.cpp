@@ -52,8 +52,7 @@ QColor FileNameLabel::TextColour() const
     // themes make this background light and their text light as well.
     const QColor background = BackgroundColour();
     for (const QPalette::ColorRole role : {QPalette::WindowText, QPalette::Highlight})
-        if (const QColor text = palette().color(role); ContrastRatio(text, background) >= readableContrast)
-            return text;
+        if (const QColor text = palette().color(role); ContrastRatio(text, background) >= readableContrast) return text;
     // Black or white: on any background one of them reaches 4.58.
     const QColor black(Qt::black), white(Qt::white);
     return ContrastRatio(black, background) >= ContrastRatio(white, background) ? black : white;

@@ -4,6 +4,7 @@ namespace Lists {
 
 // The Japanese names of the ID3v1 genres 0 to 79 and of the common
 // extension 80 to 125, by genre number. Full-width characters are kept.
+// clang-format off
 const std::array<const char16_t*, genreCount> genreNames{
     // 0–9
     u"ブルース", u"クラシックロック", u"カントリー", u"ダンス", u"ディスコ", u"ファンク", u"グランジ", u"ヒップホップ", u"ジャズ", u"メタル",
@@ -32,9 +33,10 @@ const std::array<const char16_t*, genreCount> genreNames{
     // 120–125
     u"デュエット", u"パンクロック", u"ドラムソロ", u"アカペラ", u"ユーロハウス", u"ダンスホール",
 };
+// clang-format on
 
 const std::array<VersionItem, 5> versionItems{
-    VersionItem{u"ID3v1", 0}, VersionItem{u"ID3v1.1", 1}, VersionItem{u"ID3v2.2", 2},
+    VersionItem{u"ID3v1", 0},   VersionItem{u"ID3v1.1", 1},  VersionItem{u"ID3v2.2", 2},
     VersionItem{u"ID3v2.3", 3}, VersionItem{u"タグなし", 9},
 };
 

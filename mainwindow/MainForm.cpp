@@ -3,6 +3,7 @@
 #include "FileNameLabel.h"
 #include "Lists.h"
 #include "SpokenComboBox.h"
+#include "SpokenTextBox.h"
 
 #include <tagreader/ID3Module.h>
 
@@ -19,6 +20,7 @@
 #include <QMessageBox>
 #include <QPlainTextEdit>
 
+#include <algorithm>
 #include <optional>
 #include <variant>
 
@@ -84,9 +86,11 @@ MainForm::MainForm(std::unique_ptr<FileDialog> dialog)
     setWindowIcon(OwnIcon());
     UseFormFont();
     SpokenComboBox::InstallForAllLists();  // before the lists exist
+    SpokenTextBox::InstallForAllBoxes();
     setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint
                    | Qt::WindowCloseButtonHint);
     CreateControls();
+    FitStyleToControls();
     CreateMenus();
     SetFocusOrder();
     NameForAssistiveTechnology();
@@ -105,11 +109,20 @@ MainForm::~MainForm() = default;
 
 void MainForm::UseFormFont()
 {
-    // The fixed layout was drawn for a 9-point Japanese UI font with
-    // proportional kana; these free fonts are of that kind and fit it.
-    QFont formFont = font();
-    formFont.setFamilies({QStringLiteral("IPAPGothic"), QStringLiteral("VL PGothic"), QStringLiteral("Noto Sans CJK JP")});
-    formFont.setPixelSize(12);
+    // The fixed layout was drawn for a 9-point (12-pixel) Japanese UI font
+    // with proportional kana; these free fonts are of that kind and fit it.
+    // A desktop that asks for larger text gets it, and the layout grows
+    // with the text by the same ratio.
+    constexpr int designPixels = 12;
+    const QFont desktopFont = font();
+    const double desktopPixels =
+        desktopFont.pixelSize() > 0 ? desktopFont.pixelSize() : desktopFont.pointSizeF() * logicalDpiY() / 72.0;
+    const int pixels = std::max(designPixels, qRound(desktopPixels));
+    scale_ = double(pixels) / designPixels;
+    QFont formFont = desktopFont;
+    formFont.setFamilies(
+        {QStringLiteral("IPAPGothic"), QStringLiteral("VL PGothic"), QStringLiteral("Noto Sans CJK JP")});
+    formFont.setPixelSize(pixels);
     setFont(formFont);
 }
 
@@ -158,7 +171,8 @@ void MainForm::ShowTagOf(const std::filesystem::path& path, const QString& shown
         ReportReadFailure(shownName, QStringLiteral("年またはトラック番号が範囲外です。"), {});
         return;
     } catch (const std::exception& error) {
-        ReportReadFailure(shownName, QStringLiteral("タグを読み込めませんでした。"), QString::fromLocal8Bit(error.what()));
+        ReportReadFailure(shownName, QStringLiteral("タグを読み込めませんでした。"),
+                          QString::fromLocal8Bit(error.what()));
         return;
     }
 

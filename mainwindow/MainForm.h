@@ -53,8 +53,8 @@ public:
     QComboBox* GenreCombo;
 
     QGroupBox* ID3v2Frame;
-    QLabel *Label10, *Label11, *Label12, *Label13, *Label14, *Label15, *Label16, *Label17, *Label18, *Label21,
-        *Label19, *Label20;
+    QLabel *Label10, *Label11, *Label12, *Label13, *Label14, *Label15, *Label16, *Label17, *Label18, *Label21, *Label19,
+        *Label20;
     QLineEdit *SeriesText, *TitleText2, *SubtitleText, *PerformerText, *BandText, *Conductortext, *RemixText,
         *AlbumText2, *TrackText2, *TrackText3, *YearText2, *GenreText, *CommentText2;
     SlashLine* Line3;
@@ -82,6 +82,7 @@ private:
 
     void UseFormFont();
     void CreateControls();
+    void FitStyleToControls();
     void CreateMenus();
     void SetFocusOrder();
     void NameForAssistiveTechnology();
@@ -89,6 +90,8 @@ private:
     void ShowTagOf(const std::filesystem::path& path, const QString& shownName);
     void ReportReadFailure(const QString& path, const QString& problem, const QString& detail);
 
+    // How much larger than the design the desktop's text is, and so the layout.
+    double scale_ = 1;
     // The file of the drag now over the window, as decided when it entered.
     std::optional<DroppedFile> draggedFile_;
 };

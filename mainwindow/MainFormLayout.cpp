@@ -1,8 +1,10 @@
 // Creating the window's controls at their fixed places. Positions and sizes
 // are those of the form in twips, 15 to a device-independent pixel.
 #include "FileNameLabel.h"
+#include "FormStyle.h"
 #include "Lists.h"
 #include "MainForm.h"
+#include "MenuKey.h"
 #include "SlashLine.h"
 
 #include <QAction>
@@ -15,7 +17,6 @@
 #include <QMenuBar>
 #include <QPlainTextEdit>
 #include <QRadioButton>
-#include <QShortcut>
 #include <QStyle>
 
 #include <algorithm>
@@ -24,10 +25,18 @@ namespace {
 
 constexpr int twipsPerPixel = 15;
 
-QRect Twips(int left, int top, int width, int height)
-{
-    return {left / twipsPerPixel, top / twipsPerPixel, width / twipsPerPixel, height / twipsPerPixel};
-}
+// The form's twips in pixels, 15 to a pixel at the design's text size and
+// grown with the text. Edges are rounded rather than sizes, so that controls
+// stay as far apart as in the form.
+struct TwipGrid {
+    double scale;
+
+    int Pixels(int twips) const { return qRound(twips * scale / twipsPerPixel); }
+    QRect operator()(int left, int top, int width, int height) const
+    {
+        return QRect(QPoint(Pixels(left), Pixels(top)), QPoint(Pixels(left + width) - 1, Pixels(top + height) - 1));
+    }
+};
 
 template <class Widget>
 Widget* Place(Widget* widget, const char* name, QRect geometry)
@@ -53,6 +62,9 @@ QLabel* MakeTwoLineLabel(QWidget* parent, const char* name, const char16_t* capt
 QLineEdit* MakeTextBox(QWidget* parent, const char* name, QRect geometry, int maxLength = 0)
 {
     auto* box = Place(new QLineEdit(parent), name, geometry);
+    // Settles the caret: its first move, at the first Tab into the box,
+    // would reach a screen reader before the focus does and silence it.
+    box->setText(QString());
     if (maxLength > 0) box->setMaxLength(maxLength);
     return box;
 }
@@ -68,6 +80,7 @@ void DisableInputMethod(QWidget* box)
 
 void MainForm::CreateControls()
 {
+    const TwipGrid Twips{scale_};
     auto* client = new QWidget(this);
     client->setObjectName(QStringLiteral("MainFormClient"));
     client->setFixedSize(Twips(0, 0, 5625, 7590).size());
@@ -141,24 +154,23 @@ void MainForm::CreateControls()
     CommentText3 = Place(new QPlainTextEdit(v2), "CommentText3", Twips(1560, 4440, 3375, 1215));
     CommentText3->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     CommentText3->setTabChangesFocus(true);
-    EncodingFrame = Place(new QGroupBox(QStringLiteral("エンコード"), v2), "EncodingFrame", Twips(240, 5760, 3135, 735));
+    EncodingFrame =
+        Place(new QGroupBox(QStringLiteral("エンコード"), v2), "EncodingFrame", Twips(240, 5760, 3135, 735));
     OptionLatin = Place(new QRadioButton(QStringLiteral("Latin1(ISO8859-1)"), EncodingFrame), "OptionLatin",
                         Twips(600, 240, 1815, 180));
     OptionUnicode = Place(new QRadioButton(QStringLiteral("Unicode(ISO10646-1)"), EncodingFrame), "OptionUnicode",
                           Twips(600, 480, 1935, 180));
     // The caption stands on the frame's top line, as in the form, and so
     // clear of the option buttons.
-    EncodingFrame->setStyleSheet(QStringLiteral(
-        "QGroupBox { border: 1px solid palette(mid); border-radius: 2px; margin-top: 6px; }"
-        "QGroupBox::title { subcontrol-origin: margin; left: 8px; padding: 0 2px; }"));
+    EncodingFrame->setStyleSheet(
+        QStringLiteral("QGroupBox { border: 1px solid palette(mid); border-radius: %1px; margin-top: %2px; }"
+                       "QGroupBox::title { subcontrol-origin: margin; left: %3px; padding: 0 %1px; }")
+            .arg(Twips.Pixels(30))
+            .arg(Twips.Pixels(90))
+            .arg(Twips.Pixels(120)));
     OptionLatin->setChecked(true);
-    // Their Latin captions are wider in today's fonts than the form allowed
-    // for; the buttons grow to show them whole, inside their frame.
-    for (QRadioButton* option : {OptionLatin, OptionUnicode}) {
-        const int room = EncodingFrame->width() - option->x() - option->style()->pixelMetric(QStyle::PM_DefaultFrameWidth);
-        option->resize(std::clamp(option->sizeHint().width(), option->width(), room), option->height());
-    }
-    CompressCheck = Place(new QCheckBox(QStringLiteral("フレームの圧縮"), v2), "CompressCheck", Twips(3480, 5880, 1575, 255));
+    CompressCheck =
+        Place(new QCheckBox(QStringLiteral("フレームの圧縮"), v2), "CompressCheck", Twips(3480, 5880, 1575, 255));
     UnsynchronisationCheck =
         Place(new QCheckBox(QStringLiteral("非同期化"), v2), "UnsynchronisationCheck", Twips(3480, 6120, 1575, 255));
     Label10->setBuddy(SeriesText);
@@ -179,6 +191,23 @@ void MainForm::CreateControls()
     GenreCombo->setCurrentIndex(-1);
 
     for (QLineEdit* box : {TrackText, YearText, YearText2}) DisableInputMethod(box);
+}
+
+void MainForm::FitStyleToControls()
+{
+    auto* fitted = new FormStyle(style()->name());
+    fitted->setParent(this);
+    for (QWidget* control : findChildren<QWidget*>())
+        if (qobject_cast<QRadioButton*>(control) || qobject_cast<QCheckBox*>(control)
+            || qobject_cast<QLineEdit*>(control) || qobject_cast<QPlainTextEdit*>(control))
+            control->setStyle(fitted);
+    // Their Latin captions are wider in today's fonts than the form allowed
+    // for; the buttons grow to show them whole, inside their frame.
+    for (QRadioButton* option : {OptionLatin, OptionUnicode}) {
+        const int room =
+            EncodingFrame->width() - option->x() - option->style()->pixelMetric(QStyle::PM_DefaultFrameWidth);
+        option->resize(std::clamp(option->sizeHint().width(), option->width(), room), option->height());
+    }
 }
 
 void MainForm::CreateMenus()
@@ -209,9 +238,7 @@ void MainForm::CreateMenus()
     Cut = addItem(Edit, "Cut", QStringLiteral("切り取り"), QKeySequence(Qt::CTRL | Qt::Key_X));
     Copy = addItem(Edit, "Copy", QStringLiteral("コピー"), QKeySequence(Qt::CTRL | Qt::Key_C));
     Paste = addItem(Edit, "Paste", QStringLiteral("貼り付け"), QKeySequence(Qt::CTRL | Qt::Key_V));
-    // F10 opens the first menu, as it does in the desktop's other programs.
-    auto* menuKey = new QShortcut(QKeySequence(Qt::Key_F10), this);
-    connect(menuKey, &QShortcut::activated, this, [this] { menuBar()->setActiveAction(File->menuAction()); });
+    OpenFirstMenuWithF10(this);
 }
 
 void MainForm::NameForAssistiveTechnology()
@@ -229,18 +256,19 @@ void MainForm::NameForAssistiveTechnology()
     CommentText2->setAccessibleName(QStringLiteral("コメントの説明"));
     CommentText3->setAccessibleName(Label20->text());
     TrackText3->setAccessibleName(QStringLiteral("トラック数"));
-    // Spoken by what it is; the path is its text and description.
-    FileNameText->setAccessibleName(Label9->text());
+    // The file label is spoken by its text, the path, as flat review and
+    // Where Am I read a label's name; Label9 beside it says what it is.
 }
 
 void MainForm::SetFocusOrder()
 {
+    // clang-format off
     QWidget* const order[] = {
         VersionCombo,  ArtistText,   TitleText,     AlbumText,     YearText,      TrackText,     CommentText,
         GenreCombo,    OptionLatin,  OptionUnicode, CompressCheck, SeriesText,    TitleText2,    SubtitleText,
         PerformerText, BandText,     Conductortext, RemixText,     AlbumText2,    TrackText2,    TrackText3,
         GenreText,     CommentText3, CommentText2,  YearText2,     UnsynchronisationCheck,
     };
-    for (std::size_t i = 0; i + 1 < std::size(order); ++i)
-        setTabOrder(order[i], order[i + 1]);
+    // clang-format on
+    for (std::size_t i = 0; i + 1 < std::size(order); ++i) setTabOrder(order[i], order[i + 1]);
 }

@@ -46,7 +46,8 @@ int main(int argc, char* argv[])
     for (int i = 2; i < arguments.size(); ++i) {
         chosen->name = QFileInfo(arguments[i]).absoluteFilePath();
         window.OpenClick();
-        ok = Save(window, output.filePath(QStringLiteral("%1-%2.png").arg(i - 1).arg(QFileInfo(arguments[i]).baseName())))
+        ok = Save(window,
+                  output.filePath(QStringLiteral("%1-%2.png").arg(i - 1).arg(QFileInfo(arguments[i]).baseName())))
              && ok;
     }
     return ok ? 0 : 1;

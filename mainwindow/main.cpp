@@ -10,6 +10,7 @@
 
 int main(int argc, char* argv[])
 {
+    KeepTheDesktopFromRemembering();
     auto startUp = std::make_unique<StartUpMessages>();
     QApplication application(argc, argv);
     startUp.reset();

@@ -22,19 +22,19 @@ struct LanguageCodePage {
 
 // Windows' "language for non-Unicode programs" table, by ISO 639 code.
 constexpr std::array languageCodePages{
-    LanguageCodePage{"ja", 932},   LanguageCodePage{"ko", 949},   LanguageCodePage{"th", 874},
-    LanguageCodePage{"cs", 1250},  LanguageCodePage{"hu", 1250},  LanguageCodePage{"pl", 1250},
-    LanguageCodePage{"ro", 1250},  LanguageCodePage{"hr", 1250},  LanguageCodePage{"sk", 1250},
-    LanguageCodePage{"sl", 1250},  LanguageCodePage{"sq", 1250},  LanguageCodePage{"bs", 1250},
-    LanguageCodePage{"ru", 1251},  LanguageCodePage{"uk", 1251},  LanguageCodePage{"be", 1251},
-    LanguageCodePage{"bg", 1251},  LanguageCodePage{"mk", 1251},  LanguageCodePage{"sr", 1251},
-    LanguageCodePage{"kk", 1251},  LanguageCodePage{"ky", 1251},  LanguageCodePage{"tt", 1251},
-    LanguageCodePage{"mn", 1251},  LanguageCodePage{"tg", 1251},  LanguageCodePage{"ba", 1251},
-    LanguageCodePage{"el", 1253},  LanguageCodePage{"tr", 1254},  LanguageCodePage{"az", 1254},
-    LanguageCodePage{"uz", 1254},  LanguageCodePage{"he", 1255},  LanguageCodePage{"iw", 1255},
-    LanguageCodePage{"yi", 1255},  LanguageCodePage{"ar", 1256},  LanguageCodePage{"fa", 1256},
-    LanguageCodePage{"ur", 1256},  LanguageCodePage{"ps", 1256},  LanguageCodePage{"et", 1257},
-    LanguageCodePage{"lv", 1257},  LanguageCodePage{"lt", 1257},  LanguageCodePage{"vi", 1258},
+    LanguageCodePage{"ja", 932},  LanguageCodePage{"ko", 949},  LanguageCodePage{"th", 874},
+    LanguageCodePage{"cs", 1250}, LanguageCodePage{"hu", 1250}, LanguageCodePage{"pl", 1250},
+    LanguageCodePage{"ro", 1250}, LanguageCodePage{"hr", 1250}, LanguageCodePage{"sk", 1250},
+    LanguageCodePage{"sl", 1250}, LanguageCodePage{"sq", 1250}, LanguageCodePage{"bs", 1250},
+    LanguageCodePage{"ru", 1251}, LanguageCodePage{"uk", 1251}, LanguageCodePage{"be", 1251},
+    LanguageCodePage{"bg", 1251}, LanguageCodePage{"mk", 1251}, LanguageCodePage{"sr", 1251},
+    LanguageCodePage{"kk", 1251}, LanguageCodePage{"ky", 1251}, LanguageCodePage{"tt", 1251},
+    LanguageCodePage{"mn", 1251}, LanguageCodePage{"tg", 1251}, LanguageCodePage{"ba", 1251},
+    LanguageCodePage{"el", 1253}, LanguageCodePage{"tr", 1254}, LanguageCodePage{"az", 1254},
+    LanguageCodePage{"uz", 1254}, LanguageCodePage{"he", 1255}, LanguageCodePage{"iw", 1255},
+    LanguageCodePage{"yi", 1255}, LanguageCodePage{"ar", 1256}, LanguageCodePage{"fa", 1256},
+    LanguageCodePage{"ur", 1256}, LanguageCodePage{"ps", 1256}, LanguageCodePage{"et", 1257},
+    LanguageCodePage{"lv", 1257}, LanguageCodePage{"lt", 1257}, LanguageCodePage{"vi", 1258},
 };
 
 constexpr bool IsLocaleCodePage(int codePage)
@@ -45,16 +45,15 @@ static_assert(std::ranges::all_of(languageCodePages, IsLocaleCodePage, &Language
               && IsLocaleCodePage(932) && IsLocaleCodePage(936) && IsLocaleCodePage(950) && IsLocaleCodePage(1252));
 
 // Traditional Chinese regions; every other Chinese locale is Simplified.
-constexpr std::array traditionalChineseRegions{std::string_view{"TW"}, std::string_view{"HK"},
-                                               std::string_view{"MO"}};
+constexpr std::array traditionalChineseRegions{std::string_view{"TW"}, std::string_view{"HK"}, std::string_view{"MO"}};
 
 std::string IconvName(int codePage)
 {
     return "CP" + std::to_string(codePage);
 }
 
-// Lead bytes of the double-byte code pages are never followed by a trail
-// byte below 0x40, so such a byte stands on its own after an invalid lead.
+// Lead bytes are never followed by a trail byte below 0x40, so such a byte
+// stands on its own after a lead.
 constexpr std::uint8_t lowestTrailByte = 0x40;
 
 constexpr std::size_t failed = static_cast<std::size_t>(-1);
@@ -67,6 +66,9 @@ struct Output {
 
 }  // namespace
 
+// A bad sequence is one character of the code page that iconv does not
+// convert: a byte, or a lead byte and a trail byte. Each becomes one
+// U+FFFD; the good stretches between them convert as iconv converts them.
 class Converter {
 public:
     explicit Converter(int codePage)
@@ -83,55 +85,55 @@ public:
 
     std::u16string Convert(std::span<const std::uint8_t> bytes)
     {
-        // Every code page here gives at most one unit per byte, save a few
-        // pairs outside the BMP; E2BIG below grows the room if needed.
-        Output text{std::u16string(bytes.size() + 2, u'\0')};
-        const auto* in = bytes.data();
-        std::size_t inLeft = bytes.size();
-        while (inLeft > 0) {
-            const auto* stepStart = in;
-            const int error = Step(&in, &inLeft, text);
-            if (error == 0 || error == E2BIG) continue;
-            // EILSEQ (undefined) or EINVAL (cut off at the end of the run).
+        // Every code page here gives at most one unit per byte, and so does
+        // a replacement; the room grows should that ever change.
+        Output text{std::u16string(bytes.size(), u'\0')};
+        // iconv takes its input as non-const but only reads it.
+        char* in = const_cast<char*>(reinterpret_cast<const char*>(bytes.data()));
+        char* const end = in + bytes.size();
+        while (in != end) {
+            char* const start = in;
+            if (Step(in, end, text) == 0) break;
+            // iconv stops on the bad sequence or, in glibc's CP949 after some
+            // undefined pairs, behind it: the character up to the stop tells
+            // which. A letter a combining code page holds comes first.
             Flush(text);
-            const bool stillAhead = in == stepStart || FailsAtOnce(in, inLeft, error);
-            const std::size_t skip = stillAhead ? BadSequenceLength(in, inLeft, error) : 0;
+            char* const last = LastCharacterStart(start, in, end);
+            if (last == in || Probe(last, in) == 0) in += CharacterLength(in, end);
             Append(text, u'\uFFFD');
-            in += skip;
-            inLeft -= skip;
         }
-        // Combining code pages hold back their last character; the others
-        // end every run with nothing held and need no flush.
         if (holdsBack_) Flush(text);
         text.units.resize(text.used);
         return std::move(text.units);
     }
 
 private:
-    // One iconv call into the free room: 0 when it went through, else the
-    // error; on E2BIG the room has been grown for the next call. Null input
-    // flushes.
-    int Step(const std::uint8_t** in, std::size_t* inLeft, Output& text)
+    // Converts from `in` up to `end` into the free room, growing it as
+    // needed: 0 when all of it went through, else EILSEQ or EINVAL, with
+    // `in` where iconv stopped.
+    int Step(char*& in, const char* end, Output& text)
     {
-        char* out = reinterpret_cast<char*>(text.units.data() + text.used);
-        std::size_t outLeft = (text.units.size() - text.used) * sizeof(char16_t);
-        const std::size_t result = ::iconv(descriptor_, reinterpret_cast<char**>(const_cast<std::uint8_t**>(in)),
-                                           inLeft, &out, &outLeft);
-        const int error = errno;
-        text.used = text.units.size() - outLeft / sizeof(char16_t);
-        if (result != failed) return 0;
-        if (error == E2BIG) text.units.resize(text.units.size() * 2);
-        return error;
+        std::size_t inLeft = static_cast<std::size_t>(end - in);
+        return Iconv(&in, &inLeft, text);
     }
 
-    // Writes out what a combining code page holds back and resets the state.
-    void Flush(Output& text)
-    {
-        while (Step(nullptr, nullptr, text) == E2BIG) {}
-        Reset();
-    }
+    // Writes out what a combining code page holds back; this also returns
+    // the conversion to its initial state.
+    void Flush(Output& text) { Iconv(nullptr, nullptr, text); }
 
-    void Reset() { ::iconv(descriptor_, nullptr, nullptr, nullptr, nullptr); }
+    int Iconv(char** in, std::size_t* inLeft, Output& text)
+    {
+        for (;;) {
+            char* out = reinterpret_cast<char*>(text.units.data() + text.used);
+            std::size_t outLeft = (text.units.size() - text.used) * sizeof(char16_t);
+            const std::size_t result = ::iconv(descriptor_, in, inLeft, &out, &outLeft);
+            const int error = errno;
+            text.used = text.units.size() - outLeft / sizeof(char16_t);
+            if (result != failed) return 0;
+            if (error != E2BIG) return error;
+            text.units.resize(text.units.size() * 2 + 2);
+        }
+    }
 
     static void Append(Output& text, char16_t unit)
     {
@@ -139,37 +141,51 @@ private:
         text.units[text.used++] = unit;
     }
 
-    // Whether converting from `at` fails on its first bytes with `error`.
-    // glibc's converters differ in where they leave the input after a bad
-    // sequence: most stop on it, CP949 stops behind it. Asking again from
-    // there tells which, so nothing good is skipped and nothing is read
-    // past the run.
-    bool FailsAtOnce(const std::uint8_t* at, std::size_t left, int error)
+    // What iconv makes of the bytes from `first` to `last` on their own: 0
+    // when they convert, else the error. Asked in the initial state, which
+    // it leaves as it was.
+    int Probe(const char* first, const char* last)
     {
-        if (left == 0) return false;
-        char* in = const_cast<char*>(reinterpret_cast<const char*>(at));
-        char16_t units[2];
-        char* out = reinterpret_cast<char*>(units);
-        std::size_t outLeft = sizeof units;
-        const bool fails = ::iconv(descriptor_, &in, &left, &out, &outLeft) == failed && errno == error
-                           && in == reinterpret_cast<const char*>(at);
-        Reset();
-        return fails;
+        Output scratch{std::u16string(2, u'\0')};
+        char* in = const_cast<char*>(first);
+        const int error = Step(in, last, scratch);
+        ::iconv(descriptor_, nullptr, nullptr, nullptr, nullptr);
+        return error;
     }
 
-    // The bytes of a bad sequence at `at`, never more than are left: an
-    // undefined pair of lead and trail byte is one character, else one byte.
-    std::size_t BadSequenceLength(const std::uint8_t* at, std::size_t left, int error)
+    // The start of the character that ends at `stop` or reaches past it,
+    // walking from `start`, a character's start; `start` if `stop` is.
+    char* LastCharacterStart(char* start, const char* stop, const char* end)
     {
-        if (error == EILSEQ && left >= 2 && at[1] >= lowestTrailByte && IsLeadByte(at[0])) return 2;
-        return std::min<std::size_t>(left, 1);
+        for (char* at = start;;) {
+            char* const next = at + CharacterLength(at, end);
+            if (next >= stop) return at;
+            at = next;
+        }
     }
 
-    // A lead byte alone is an incomplete sequence to iconv.
-    bool IsLeadByte(std::uint8_t byte) { return FailsAtOnce(&byte, 1, EINVAL); }
+    // A lead byte and the trail byte behind it are one character, good or
+    // bad; every other byte is one on its own.
+    std::size_t CharacterLength(const char* at, const char* end)
+    {
+        const bool pair = end - at >= 2 && static_cast<std::uint8_t>(at[1]) >= lowestTrailByte && IsLeadByte(at[0]);
+        return pair ? 2 : 1;
+    }
+
+    // A lead byte alone is an incomplete sequence to iconv; each byte value
+    // is asked about once.
+    bool IsLeadByte(const char& byte)
+    {
+        if (static_cast<std::uint8_t>(byte) < 0x80) return false;
+        Lead& lead = leadBytes_[static_cast<std::uint8_t>(byte) - 0x80];
+        if (lead == Lead::unknown) lead = Probe(&byte, &byte + 1) == EINVAL ? Lead::yes : Lead::no;
+        return lead == Lead::yes;
+    }
 
     iconv_t descriptor_;
     bool holdsBack_;  // 1255 and 1258 combine letters with the marks that follow
+    enum class Lead : std::uint8_t { unknown, no, yes };
+    std::array<Lead, 0x80> leadBytes_{};  // for the bytes 0x80 to 0xFF
 };
 
 int CodePageForLocale(std::string_view localeName)
@@ -179,11 +195,10 @@ int CodePageForLocale(std::string_view localeName)
     if (language.empty() || language == "C" || language == "POSIX") return 932;
     if (language == "zh") {
         const auto regionStart = localeName.find('_');
-        const std::string_view region = regionStart == std::string_view::npos
-                                            ? std::string_view{}
-                                            : localeName.substr(regionStart + 1, 2);
-        const bool traditional = std::ranges::find(traditionalChineseRegions, region)
-                                 != traditionalChineseRegions.end();
+        const std::string_view region =
+            regionStart == std::string_view::npos ? std::string_view{} : localeName.substr(regionStart + 1, 2);
+        const bool traditional =
+            std::ranges::find(traditionalChineseRegions, region) != traditionalChineseRegions.end();
         return traditional ? 950 : 936;
     }
     // Serbian written in Latin script uses the Central European page.

@@ -11,7 +11,8 @@
 namespace ID3Module {
 
 // Every code page that CodePageForLocale can answer.
-inline constexpr std::array localeCodePages{874, 932, 936, 949, 950, 1250, 1251, 1252, 1253, 1254, 1255, 1256, 1257, 1258};
+inline constexpr std::array localeCodePages{874,  932,  936,  949,  950,  1250, 1251,
+                                            1252, 1253, 1254, 1255, 1256, 1257, 1258};
 
 // The ANSI code page Windows assigns to the language of a locale name such
 // as "ja_JP.UTF-8"; a locale that names no language gives 932.
@@ -26,7 +27,7 @@ class Converter;
 // opening a conversion costs more than converting a field, so it is opened
 // once, on the first run that is not ASCII. A byte or pair the code page
 // does not define, and a lead byte cut off by the end of the run, become
-// U+FFFD; the rest converts normally.
+// one U+FFFD each; the rest converts as iconv converts it.
 class CodePageConverter {
 public:
     static constexpr int systemCodePage = 0;

@@ -14,23 +14,24 @@ namespace ID3Module {
 namespace {
 
 // Reads start small, since most calls want a few bytes at one place, and
-// grow while the caller walks on through the file.
+// grow while the caller walks on through the file; a caller that knows how
+// far it reads plans them instead.
 constexpr std::size_t firstFill = 4 * 1024;
 constexpr std::size_t bufferCapacity = 64 * 1024;
 
-[[noreturn]] void ThrowFileError(const std::filesystem::path& path, const std::string& reason)
+[[noreturn]] void ThrowFileError(const std::string& path, const std::string& reason)
 {
-    throw FileError("\"" + path.string() + "\": " + reason);
+    throw FileError("\"" + path + "\": " + reason);
 }
 
-[[noreturn]] void ThrowSystemError(const std::filesystem::path& path, int error)
+[[noreturn]] void ThrowSystemError(const std::string& path, int error)
 {
     ThrowFileError(path, std::strerror(error));
 }
 
 }  // namespace
 
-FileHandle::FileHandle(const std::filesystem::path& path, IfMissing ifMissing) : path_(path)
+FileHandle::FileHandle(const std::filesystem::path& path, IfMissing ifMissing) : path_(path.native())
 {
     // O_NONBLOCK: opening a FIFO must not wait for a writer. What is not a
     // regular file is refused before anything is read from it.
@@ -39,15 +40,15 @@ FileHandle::FileHandle(const std::filesystem::path& path, IfMissing ifMissing) :
     } while (descriptor_ < 0 && errno == EINTR);
     if (descriptor_ < 0) {
         if (ifMissing == IfMissing::ReadAsEmpty && (errno == ENOENT || errno == ENOTDIR)) return;
-        ThrowSystemError(path, errno);
+        ThrowSystemError(path_, errno);
     }
-    struct stat info {};
+    struct stat info = {};
     const int error = ::fstat(descriptor_, &info) != 0 ? errno : 0;
     if (error != 0 || !S_ISREG(info.st_mode)) {
         ::close(descriptor_);
-        if (error != 0) ThrowSystemError(path, error);
-        if (S_ISDIR(info.st_mode)) ThrowSystemError(path, EISDIR);
-        ThrowFileError(path, "not a regular file");
+        if (error != 0) ThrowSystemError(path_, error);
+        if (S_ISDIR(info.st_mode)) ThrowSystemError(path_, EISDIR);
+        ThrowFileError(path_, "not a regular file");
     }
     length_ = info.st_size;
 }
@@ -64,8 +65,8 @@ void FileHandle::ReadFromDisk(std::int64_t position, std::span<std::uint8_t> out
     const std::int64_t available = position < 1 ? 0 : std::max<std::int64_t>(0, length_ - (position - 1));
     const std::size_t wanted = static_cast<std::size_t>(std::min<std::int64_t>(available, out.size()));
     while (done < wanted) {
-        const ssize_t got = ::pread(descriptor_, out.data() + done, wanted - done,
-                                    static_cast<off_t>(position - 1 + done));
+        const ssize_t got =
+            ::pread(descriptor_, out.data() + done, wanted - done, static_cast<off_t>(position - 1 + done));
         if (got < 0) {
             if (errno == EINTR) continue;
             ThrowSystemError(path_, errno);
@@ -79,7 +80,10 @@ void FileHandle::ReadFromDisk(std::int64_t position, std::span<std::uint8_t> out
 std::span<const std::uint8_t> FileHandle::Refill(std::int64_t position)
 {
     if (position < 1 || position > length_) return {};
-    fillSize_ = fillSize_ == 0 ? firstFill : std::min(bufferCapacity, fillSize_ * 2);
+    if (position < plannedEnd_)
+        fillSize_ = static_cast<std::size_t>(std::min<std::int64_t>(bufferCapacity, plannedEnd_ - position));
+    else
+        fillSize_ = fillSize_ == 0 ? firstFill : std::min(bufferCapacity, fillSize_ * 2);
     if (bufferRoom_ < fillSize_) {
         // Grown as the walk goes on, so that a small tag never pays for a large buffer.
         buffer_ = std::make_unique_for_overwrite<std::uint8_t[]>(fillSize_);

@@ -30,7 +30,8 @@ std::span<const std::uint8_t> TakeSpan(std::span<const std::uint8_t> frameData, 
     const std::size_t taken = std::min(wanted, rest.size());
     frameCursor += static_cast<std::int32_t>(taken);
     if (taken < wanted)
-        throw RangeError(std::to_string(wanted) + " bytes wanted, " + std::to_string(taken) + " left in the frame body");
+        throw RangeError(std::to_string(wanted) + " bytes wanted, " + std::to_string(taken)
+                         + " left in the frame body");
     return rest.first(taken);
 }
 

@@ -75,7 +75,6 @@ public:
     FileHandle& operator=(const FileHandle&) = delete;
 
     std::int64_t Length() const { return length_; }
-    const std::filesystem::path& Path() const { return path_; }
 
     std::uint8_t ByteAt(std::int64_t position)
     {
@@ -97,6 +96,14 @@ public:
         const auto buffered = Buffered(position);
         return buffered.empty() ? Refill(position) : buffered;
     }
+    // Whether the `count` bytes from `position` are read without a refill.
+    bool Holds(std::int64_t position, std::int64_t count) const
+    {
+        return static_cast<std::int64_t>(Buffered(position).size()) >= count;
+    }
+    // The caller reads nothing at or behind `end` (but a look-ahead byte):
+    // a fill in front of it reads up to it, as much as the buffer holds.
+    void PlanReads(std::int64_t end) { plannedEnd_ = end; }
 
 private:
     std::span<const std::uint8_t> Buffered(std::int64_t position) const
@@ -110,7 +117,7 @@ private:
     void ReadPastBuffer(std::int64_t position, std::span<std::uint8_t> out);
     void ReadFromDisk(std::int64_t position, std::span<std::uint8_t> out);
 
-    std::filesystem::path path_;
+    std::string path_;  // for messages; a path's copy would split it into its parts again
     int descriptor_ = -1;
     std::int64_t length_ = 0;
     std::unique_ptr<std::uint8_t[]> buffer_;
@@ -118,6 +125,7 @@ private:
     std::size_t bufferSize_ = 0;    // bytes held
     std::size_t fillSize_ = 0;      // bytes asked for by the last fill
     std::int64_t bufferStart_ = 0;  // position of buffer_[0]
+    std::int64_t plannedEnd_ = 0;   // none yet
 };
 
 // --- File text reading ---------------------------------------------------
@@ -155,8 +163,8 @@ constexpr bool IsBitSet(std::uint8_t value, int bitNumber)
 // `frameCursor` is a 1-based index into the frame body; both advance it.
 ByteRun TakeFrameBytes(std::span<const std::uint8_t> frameData, std::int32_t& frameCursor, std::int32_t count);
 // `encoding` 0 (code page), 1 (UTF-16, little-endian unless a byte-order
-// mark says otherwise), 255 (the
-// body's own encoding byte comes first); any other gives the empty text.
+// mark says otherwise) or 255 (the body's own encoding byte comes first);
+// any other gives the empty text.
 // A value ends at its terminator or at the end of the body.
 inline constexpr std::uint8_t encodingFromFrame = 255;
 std::u16string DecodeFrameText(std::span<const std::uint8_t> frameData, std::int32_t& frameCursor,

@@ -38,8 +38,10 @@ constexpr std::uint32_t PackID(const char (&id)[5])
 struct KnownFrame {
     std::uint32_t id;
     FrameKind kind;
-    std::u16string ID3v2Tag::*text = nullptr;
-    std::int16_t ID3v2Tag::*number = nullptr;
+    using TextField = std::u16string ID3v2Tag::*;
+    using NumberField = std::int16_t ID3v2Tag::*;
+    TextField text = nullptr;
+    NumberField number = nullptr;
 };
 
 constexpr std::array knownFrames{
@@ -97,6 +99,31 @@ std::int64_t ShortestBody(FrameKind kind)
     return kind == FrameKind::Comment ? 4 : 1;
 }
 
+// A year or track number stored as one to four plain digits in the code
+// page, ended by the body, a zero or an ASCII character that ends the
+// number for TextToInteger too, with only ASCII up to the zero: what
+// TextToInteger makes of its text, read without converting it (the code
+// page is not even opened). Anything else gives -1.
+std::int32_t ShortNumber(std::span<const std::uint8_t> frameData)
+{
+    constexpr std::size_t mostDigits = 4;  // 9999 fits
+    const auto isDigit = [](std::uint8_t b) { return b >= '0' && b <= '9'; };
+    // A point, an exponent or white space (which TextToInteger drops) could
+    // carry the number on.
+    const auto carriesOn = [](std::uint8_t b) {
+        return b == '.' || b == 'E' || b == 'e' || b == ' ' || b == '\t' || b == '\n';
+    };
+    if (frameData.empty() || frameData[0] != 0) return -1;
+    std::int32_t value = 0;
+    std::size_t at = 1;
+    for (; at < frameData.size() && at <= mostDigits + 1 && isDigit(frameData[at]); ++at)
+        value = value * 10 + (frameData[at] - '0');
+    if (at == 1 || at > mostDigits + 1 || (at < frameData.size() && carriesOn(frameData[at]))) return -1;
+    for (; at < frameData.size() && frameData[at] != 0; ++at)
+        if (frameData[at] >= 0x80) return -1;
+    return value;
+}
+
 void FillField(ID3v2Tag& tag, const KnownFrame& frame, std::span<const std::uint8_t> frameData,
                CodePageConverter& toText)
 {
@@ -106,7 +133,10 @@ void FillField(ID3v2Tag& tag, const KnownFrame& frame, std::span<const std::uint
         tag.*frame.text = DecodeFrameText(frameData, frameCursor, encodingFromFrame, toText);
         break;
     case FrameKind::Number:
-        tag.*frame.number = TextToInteger(DecodeFrameText(frameData, frameCursor, encodingFromFrame, toText));
+        if (const std::int32_t value = ShortNumber(frameData); value >= 0)
+            tag.*frame.number = static_cast<std::int16_t>(value);
+        else
+            tag.*frame.number = TextToInteger(DecodeFrameText(frameData, frameCursor, encodingFromFrame, toText));
         break;
     case FrameKind::Comment: {
         const std::uint8_t encoding = TakeFrameBytes(frameData, frameCursor, 1)[0];
@@ -163,20 +193,88 @@ const std::uint8_t* TakeFrameHeader(FileHandle& file, std::int64_t& tagCursor, s
     return scratch.data();
 }
 
+// The `size` body bytes at `tagCursor`, which must fit before `limit`,
+// moving past them: straight from the file's buffer when nothing is to be
+// undone, else delivered into `scratch`. False when the file ends inside.
+bool TakeBody(FileHandle& file, std::int64_t& tagCursor, std::int64_t size, bool unsynchronisation, std::int64_t limit,
+              ByteRun& scratch, std::span<const std::uint8_t>& body)
+{
+    if (!unsynchronisation && file.Holds(tagCursor, size)) {
+        body = file.Window(tagCursor).first(static_cast<std::size_t>(size));
+        tagCursor += size;
+        return true;
+    }
+    scratch.resize(static_cast<std::size_t>(size));
+    body = scratch;
+    return ConsumeTagBytes(file, tagCursor, size, unsynchronisation, limit, scratch.data()) == size;
+}
+
+// The last text or comment frame of each known ID so far, by its place in
+// knownFrames, not yet decoded: only the last one fills the field, and
+// such a body, once it is long enough for its layout, decodes without
+// failing, so the earlier ones need not be decoded at all.
+struct WaitingFrames {
+    struct Body {
+        std::int64_t start = 0, size = 0, end = 0;  // stored positions; start 0: none
+    };
+    std::array<Body, knownFrames.size()> bodies{};
+    int count = 0;
+
+    void Wait(std::size_t frame, Body body)
+    {
+        count += bodies[frame].start == 0 ? 1 : 0;
+        bodies[frame] = body;
+    }
+};
+
+// Decodes the waiting frames, in file order. Those that have left the
+// file's buffer come back in one fill, to the end of the last of them.
+void DecodeWaiting(FileHandle& file, WaitingFrames& waiting, bool unsynchronisation, std::int64_t limit,
+                   std::int64_t plannedEnd, ByteRun& scratch, CodePageConverter& toText, ID3v2Tag& tag)
+{
+    std::array<std::size_t, knownFrames.size()> order{};
+    std::size_t count = 0;
+    for (std::size_t i = 0; i < knownFrames.size(); ++i)
+        if (waiting.bodies[i].start != 0) order[count++] = i;
+    const auto inFileOrder = std::span(order).first(count);
+    std::ranges::sort(inFileOrder, {}, [&](std::size_t i) { return waiting.bodies[i].start; });
+    if (count > 0) file.PlanReads(waiting.bodies[inFileOrder.back()].end + 1);  // and a look-ahead byte
+    for (const std::size_t i : inFileOrder) {
+        auto& [start, size, end] = waiting.bodies[i];
+        std::int64_t tagCursor = start;
+        std::span<const std::uint8_t> body;
+        TakeBody(file, tagCursor, size, unsynchronisation, limit, scratch, body);  // whole before, whole again
+        FillField(tag, knownFrames[i], body, toText);
+        start = 0;
+    }
+    waiting.count = 0;
+    file.PlanReads(plannedEnd);
+}
+
 // Walks the frames from `tagCursor` while it lies inside the frame area.
 // The walk ends quietly at a frame that does not fit before the end of the
 // area or of the file: nothing past the file is read or allocated for.
+// Numbers are decoded as they come, since one that overflows ends the read
+// there; texts wait until the walk is done, or until the buffer that holds
+// them is about to be refilled.
 void WalkFrames(FileHandle& file, std::int64_t tagCursor, std::int64_t frameAreaEnd, bool unsynchronisation,
-                ID3v2Tag& tag)
+                std::int64_t plannedEnd, ID3v2Tag& tag)
 {
     const std::int64_t limit = std::min(frameAreaEnd, file.Length() + 1);
     std::array<std::uint8_t, frameHeaderSize> scratch;
+    ByteRun frameData;
     CodePageConverter toText;
+    WaitingFrames waiting;
+    const auto beforeReading = [&](std::int64_t count) {
+        if (waiting.count > 0 && !file.Holds(tagCursor, count))
+            DecodeWaiting(file, waiting, unsynchronisation, limit, plannedEnd, frameData, toText, tag);
+    };
     do {
-        if (tagCursor + frameHeaderSize > limit) return;
+        if (tagCursor + frameHeaderSize > limit) break;
+        beforeReading(frameHeaderSize);
         // ID (4), size (4), flags (2)
         const std::uint8_t* header = TakeFrameHeader(file, tagCursor, limit, unsynchronisation, scratch);
-        if (header == nullptr) return;
+        if (header == nullptr) break;
         const std::span<const std::uint8_t, 4> id(header, 4);
         const std::int64_t frameSize = BigEndianValue(std::span<const std::uint8_t, 4>(header + 4, 4), 8);
         const std::uint8_t formatFlags = header[9];
@@ -186,18 +284,23 @@ void WalkFrames(FileHandle& file, std::int64_t tagCursor, std::int64_t frameArea
         const KnownFrame* frame = FindKnownFrame(id);  // before a read can move the buffer under `header`
         if (extraBytes > 0
             && ConsumeTagBytes(file, tagCursor, extraBytes, unsynchronisation, limit, nullptr) < extraBytes)
-            return;
-        if (frameSize > limit - tagCursor) return;
+            break;
+        if (frameSize > limit - tagCursor) break;
 
         // A body that fills no field is passed over unread.
-        if (frame == nullptr || frameSize < ShortestBody(frame->kind)) {
-            if (ConsumeTagBytes(file, tagCursor, frameSize, unsynchronisation, limit, nullptr) < frameSize) return;
+        const bool fills = frame != nullptr && frameSize >= ShortestBody(frame->kind);
+        if (unsynchronisation || (fills && frame->kind == FrameKind::Number)) beforeReading(frameSize + 1);
+        if (fills && frame->kind == FrameKind::Number) {
+            std::span<const std::uint8_t> body;
+            if (!TakeBody(file, tagCursor, frameSize, unsynchronisation, limit, frameData, body)) break;
+            FillField(tag, *frame, body, toText);
             continue;
         }
-        ByteRun frameData(static_cast<std::size_t>(frameSize));
-        if (ConsumeTagBytes(file, tagCursor, frameSize, unsynchronisation, limit, frameData.data()) < frameSize) return;
-        FillField(tag, *frame, frameData, toText);
+        const std::int64_t start = tagCursor;
+        if (ConsumeTagBytes(file, tagCursor, frameSize, unsynchronisation, limit, nullptr) < frameSize) break;
+        if (fills) waiting.Wait(static_cast<std::size_t>(frame - knownFrames.data()), {start, frameSize, tagCursor});
     } while (tagCursor < frameAreaEnd);
+    DecodeWaiting(file, waiting, unsynchronisation, limit, plannedEnd, frameData, toText, tag);
 }
 
 }  // namespace
@@ -217,6 +320,9 @@ ID3v2Tag ReadID3v2Tag(const std::filesystem::path& path)
     tag.TagSize = static_cast<std::int32_t>(BigEndianValue(std::span(header).subspan<3, 4>(), 7));
 
     std::int64_t tagCursor = headerSize + 1;
+    // The tag's bytes and the look-ahead byte behind them, each read once.
+    const std::int64_t plannedEnd = tagCursor + tag.TagSize + 1;
+    file.PlanReads(plannedEnd);
     std::int64_t paddingSize = 0;
     if (tag.MajorVersion >= 3 && tag.ExtendedHeader) {
         const ExtendedHeader extended = ReadExtendedHeader(file, tagCursor, tag.Unsynchronisation);
@@ -224,7 +330,7 @@ ID3v2Tag ReadID3v2Tag(const std::filesystem::path& path)
         tag.Crc = extended.crc;
         paddingSize = extended.paddingSize;
     }
-    WalkFrames(file, tagCursor, tag.TagSize + headerSize + 1 - paddingSize, tag.Unsynchronisation, tag);
+    WalkFrames(file, tagCursor, tag.TagSize + headerSize + 1 - paddingSize, tag.Unsynchronisation, plannedEnd, tag);
     return tag;
 }
 

@@ -1,110 +1,68 @@
 #include "TagByteStream.h"
 
-#include <cstring>
 #include <string>
 
 namespace ID3Module {
 
 namespace {
 
-// Whether stored[at] is a zero that unsynchronisation put behind an FF.
-// The first byte of a span never is: the walk consumes such a zero
-// together with its FF.
-bool IsInsertedZero(std::span<const std::uint8_t> stored, std::size_t at)
-{
-    return at > 0 && stored[at] == 0 && stored[at - 1] == 0xFF;
-}
+// Below this many bytes still wanted, a skip walks byte by byte.
+constexpr std::int64_t shortestCountedSkip = 64;
 
-// The inserted zeros among stored[from, to). Plain loops without branches,
-// which compilers turn into vector code; a byte-wide count keeps the vector
-// lanes narrow, so it is summed every 240 bytes (whole vectors, and below 256).
-std::size_t CountInsertedZeros(std::span<const std::uint8_t> stored, std::size_t from, std::size_t to)
+// The zeros inserted behind an FF among `stored`, whose first byte is none:
+// the walk consumes such a zero together with its FF. Branch-free, so that
+// compilers turn it into vector code; a byte-wide count keeps the vector
+// lanes narrow, so it is summed every 240 bytes (whole vectors, below 256).
+std::size_t CountInsertedZeros(std::span<const std::uint8_t> stored)
 {
     std::size_t zeros = 0;
-    for (std::size_t at = std::max<std::size_t>(from, 1); at < to;) {
-        const std::size_t end = std::min(to, at + 240);
+    for (std::size_t at = 1; at < stored.size();) {
+        const std::size_t end = std::min(stored.size(), at + 240);
         std::uint8_t some = 0;
-        for (; at < end; ++at) some += static_cast<std::uint8_t>((stored[at] == 0) & (stored[at - 1] == 0xFF));
+        // A zero (nothing set) behind an FF (nothing clear).
+        for (; at < end; ++at) some += static_cast<std::uint8_t>((stored[at] | (stored[at - 1] ^ 0xFF)) == 0);
         zeros += some;
     }
     return zeros;
 }
 
-struct Progress {
-    std::size_t stored = 0, delivered = 0;
-};
-
-// The rule itself, one byte at a time: delivers the bytes of
-// stored[done.stored, end) that are no inserted zero, until `wanted` are
-// delivered.
-void Walk(std::span<const std::uint8_t> stored, std::size_t end, std::size_t wanted, std::uint8_t* out,
-          Progress& done)
-{
-    for (; done.stored < end && done.delivered < wanted; ++done.stored) {
-        if (IsInsertedZero(stored, done.stored)) continue;
-        if (out != nullptr) out[done.delivered] = stored[done.stored];
-        ++done.delivered;
-    }
-}
-
-// Undoes unsynchronisation over one span of stored bytes, delivering at
-// most `wanted` bytes to `out` (unless null). Blocks are counted first, so a
-// skip only counts, and a block without inserted zeros is copied whole; the
-// last, partly wanted block is walked.
-Progress Resynchronise(std::span<const std::uint8_t> stored, std::size_t wanted, std::uint8_t* out)
-{
-    constexpr std::size_t block = 4096;
-    Progress done;
-    while (done.stored < stored.size() && done.delivered < wanted) {
-        const std::size_t end = std::min(stored.size(), done.stored + block);
-        const std::size_t zeros = CountInsertedZeros(stored, done.stored, end);
-        const std::size_t gives = end - done.stored - zeros;
-        if (gives > wanted - done.delivered) {
-            Walk(stored, end, wanted, out, done);
-            break;
-        }
-        if (out != nullptr && zeros == 0) {
-            std::memcpy(out + done.delivered, stored.data() + done.stored, gives);
-        } else if (out != nullptr) {
-            // Walk's own loop, without its bound: a whole block is wanted,
-            // and this loop is the hot one on unsynchronised pictures.
-            std::uint8_t* to = out + done.delivered;
-            for (std::size_t at = done.stored; at < end; ++at)
-                if (!IsInsertedZero(stored, at)) *to++ = stored[at];
-        }
-        done.stored = end;
-        done.delivered += gives;
-    }
-    return done;
-}
-
 }  // namespace
+
+Consumed ConsumeByteByByte(FileHandle& file, std::int64_t position, std::int64_t count, std::int64_t limit,
+                           std::uint8_t* out)
+{
+    std::int64_t delivered = 0;
+    for (; delivered < count && position < limit; ++delivered) {
+        const std::uint8_t byte = file.ByteAt(position++);
+        if (out != nullptr) out[delivered] = byte;
+        if (byte == 0xFF && file.ByteAt(position) == 0) ++position;  // inserted by the writer
+    }
+    return {position, delivered};
+}
 
 Consumed ConsumeUnsynchronisedBytes(FileHandle& file, std::int64_t position, std::int64_t count, std::int64_t limit,
                                     std::uint8_t* out)
 {
     std::int64_t delivered = 0;
-    while (delivered < count && position < limit) {
-        auto window = file.Window(position);
-        if (window.empty()) {
-            // Past the end of the file every byte reads as 0: no 0xFF, so
-            // nothing to undo.
-            const auto zeros = std::min(count - delivered, limit - position);
-            if (out != nullptr) file.Read(position, {out + delivered, static_cast<std::size_t>(zeros)});
-            position += zeros;
-            delivered += zeros;
-            break;
-        }
-        window = window.first(static_cast<std::size_t>(std::min<std::int64_t>(window.size(), limit - position)));
-        const Progress done = Resynchronise(window, static_cast<std::size_t>(count - delivered),
-                                            out == nullptr ? nullptr : out + delivered);
-        position += static_cast<std::int64_t>(done.stored);
-        delivered += static_cast<std::int64_t>(done.delivered);
-        // The zero behind the last delivered 0xFF goes with it, whether it
-        // stands in this window, in the next or at the limit.
-        if (done.stored > 0 && window[done.stored - 1] == 0xFF && file.ByteAt(position) == 0) ++position;
+    // A skip over no more stored bytes than are still wanted cannot deliver
+    // too many, so such a stretch of the buffer is taken whole and its
+    // inserted zeros only counted. It must not end in an FF, whose zero
+    // would lie behind it; an FF there is walked.
+    while (out == nullptr && count - delivered >= shortestCountedSkip && position < limit) {
+        const auto window = file.Window(position);
+        if (window.empty()) break;  // past the end of the file
+        auto stretch = window.first(static_cast<std::size_t>(
+            std::min({static_cast<std::int64_t>(window.size()), count - delivered, limit - position})));
+        while (!stretch.empty() && stretch.back() == 0xFF) stretch = stretch.first(stretch.size() - 1);
+        const Consumed step = stretch.empty()
+                                  ? ConsumeByteByByte(file, position, 1, limit, nullptr)
+                                  : Consumed{position + static_cast<std::int64_t>(stretch.size()),
+                                             static_cast<std::int64_t>(stretch.size() - CountInsertedZeros(stretch))};
+        position = step.position;
+        delivered += step.delivered;
     }
-    return {position, delivered};
+    const Consumed rest = ConsumeByteByByte(file, position, count - delivered, limit, out);
+    return {rest.position, delivered + rest.delivered};
 }
 
 ByteRun ReadTagBytes(FileHandle& fileNo, std::int64_t& position, std::int64_t count, bool removeUnsync)

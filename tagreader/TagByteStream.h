@@ -5,7 +5,8 @@
 // it; if it is 0xFF and unsynchronisation is undone, a 0x00 right behind it
 // was inserted by the writer and is consumed with it, undelivered, even
 // when it stands at the limit. Bytes past the end of the file read as 0.
-// Every path here delivers, and consumes, exactly what that rule would.
+// ConsumeByteByByte is that rule as written here; the faster skip is tested
+// against it.
 #pragma once
 
 #include "ID3Module.h"
@@ -21,8 +22,17 @@ constexpr std::int64_t noLimit = std::numeric_limits<std::int64_t>::max();
 struct Consumed {
     std::int64_t position, delivered;
 };
-// The walk with unsynchronisation undone. It hands the position back rather
-// than through a reference, so that callers keep their cursor in a register.
+
+// The rule above, one stored byte at a time, with unsynchronisation undone:
+// consumes from `position` until `count` bytes are delivered or the next
+// byte would lie at or behind `limit`. Delivered bytes go to `out` (room
+// for `count`) unless it is null.
+Consumed ConsumeByteByByte(FileHandle& file, std::int64_t position, std::int64_t count, std::int64_t limit,
+                           std::uint8_t* out);
+
+// The same walk, but a skip (`out` null) of many bytes counts them a
+// buffer at a time. It hands the position back rather than through a
+// reference, so that callers keep their cursor in a register.
 Consumed ConsumeUnsynchronisedBytes(FileHandle& file, std::int64_t position, std::int64_t count, std::int64_t limit,
                                     std::uint8_t* out);
 

@@ -28,9 +28,12 @@ bool IsDigit(char16_t c)
 int RadixDigit(char16_t c, int radix)
 {
     int value = radix;
-    if (IsDigit(c)) value = c - u'0';
-    else if (c >= u'a' && c <= u'f') value = c - u'a' + 10;
-    else if (c >= u'A' && c <= u'F') value = c - u'A' + 10;
+    if (IsDigit(c))
+        value = c - u'0';
+    else if (c >= u'a' && c <= u'f')
+        value = c - u'a' + 10;
+    else if (c >= u'A' && c <= u'F')
+        value = c - u'A' + 10;
     return value < radix ? value : -1;
 }
 
@@ -89,7 +92,8 @@ std::int16_t DecimalNumber(std::u16string_view text)
         if (j < text.size() && (text[j] == u'+' || text[j] == u'-')) negativeExponent = text[j++] == u'-';
         constexpr std::int64_t exponentCap = 1'000'000'000;  // far past any 16-bit value
         std::int64_t exponent = 0;
-        for (; j < text.size() && IsDigit(text[j]); ++j) exponent = std::min(exponentCap, exponent * 10 + (text[j] - u'0'));
+        for (; j < text.size() && IsDigit(text[j]); ++j)
+            exponent = std::min(exponentCap, exponent * 10 + (text[j] - u'0'));
         integerDigits += negativeExponent ? -exponent : exponent;
     }
 

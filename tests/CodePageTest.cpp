@@ -9,6 +9,7 @@ using testfiles::Hex;
 
 TEST(CodePageForLocale, FollowsTheLanguageOfTheLocale)
 {
+    // clang-format off
     const std::pair<const char*, int> cases[] = {
         {"ja_JP.UTF-8", 932},  {"ja_JP.eucJP", 932},  {"ja", 932},           {"ko_KR.UTF-8", 949},
         {"zh_CN.UTF-8", 936},  {"zh_SG.GBK", 936},    {"zh_TW.UTF-8", 950},  {"zh_HK.UTF-8", 950},
@@ -18,6 +19,7 @@ TEST(CodePageForLocale, FollowsTheLanguageOfTheLocale)
         {"en_US.UTF-8", 1252}, {"de_DE@euro", 1252},  {"fr_FR", 1252},       {"C", 932},
         {"C.UTF-8", 932},      {"POSIX", 932},        {"", 932},
     };
+    // clang-format on
     for (const auto& [locale, codePage] : cases) EXPECT_EQ(CodePageForLocale(locale), codePage) << locale;
 }
 
@@ -34,6 +36,7 @@ TEST(BytesToText, ConvertsThroughTheGivenCodePage)
         int codePage;
         std::u16string text;
     };
+    // clang-format off
     const Case cases[] = {
         {"", 932, u""},
         {"41 42 00 43", 932, std::u16string(u"AB\0C", 4)},
@@ -53,6 +56,7 @@ TEST(BytesToText, ConvertsThroughTheGivenCodePage)
         {"a4 a4", 950, u"中"},
         {"f9 e1 e5", 1255, u"שבו"},          // a combining page must not hold back the last letter
     };
+    // clang-format on
     for (const auto& c : cases)
         EXPECT_EQ(BytesToText(Hex(c.bytes), c.codePage), c.text) << c.bytes << " in " << c.codePage;
 }
@@ -64,10 +68,15 @@ TEST(BytesToText, EveryLocaleCodePageReplacesABadSequenceAndKeepsItsNeighbours)
         const char* bytes;
         std::u16string text;
     };
+    // clang-format off
     const Case cases[] = {
         // glibc's CP949 reports this undefined pair only after consuming it.
         {949, "a2 e8", u"\uFFFD"},
         {949, "a2 e8 41 42", u"\uFFFD" u"AB"},
+        {949, "a2 e8 80", u"\uFFFD\uFFFD"},  // ... and must not hide a bad byte behind it
+        {949, "80 a2 e8", u"\uFFFD\uFFFD"},
+        {949, "41 a2 e8 ff 42", u"A\uFFFD\uFFFD" u"B"},
+        {949, "a2 e8 a2 e8 c9 b0 a1", u"\uFFFD\uFFFD\uFFFD가"},
         {949, "41 b0", u"A\uFFFD"},  // a lone lead byte at the end
         {932, "41 82", u"A\uFFFD"},
         {936, "41 81", u"A\uFFFD"},
@@ -75,7 +84,14 @@ TEST(BytesToText, EveryLocaleCodePageReplacesABadSequenceAndKeepsItsNeighbours)
         {1252, "81 41", u"\uFFFD" u"A"},  // undefined single bytes
         {1253, "aa 41", u"\uFFFD" u"A"},
         {874, "db 41", u"\uFFFD" u"A"},
+        // A combining page gives out the letter it holds before the replacement.
+        {1255, "f9 ff", u"ש\uFFFD"},
+        {1255, "f9 d1 ff e1", u"\uFB2A\uFFFDב"},  // shin and shin dot combine
+        {1258, "41 81", u"A\uFFFD"},
+        {1258, "41 cc 81 42", u"À\uFFFD" u"B"},     // A and the combining grave combine
+        {1258, "41 81 cc", u"A\uFFFD\u0300"},
     };
+    // clang-format on
     for (const auto& c : cases)
         EXPECT_EQ(BytesToText(Hex(c.bytes), c.codePage), c.text) << c.bytes << " in " << c.codePage;
 

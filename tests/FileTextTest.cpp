@@ -27,14 +27,15 @@ TEST(ReadFileText, ReadsARunAsTheCallerAsks)
     const Bytes thirty = Ascii("ABCDEFGHIJKLMNOPQRSTUVWXYZ0123");
     // 15 double-byte characters: あいうえおかきくけこさしすせそ
     const Bytes kana = Hex("82a0 82a2 82a4 82a6 82a8 82a9 82ab 82ad 82af 82b1 82b3 82b5 82b7 82b9 82bb");
-    const auto path = folder.Write("run", Ascii("ABC") + Bytes{0} + thirty + Ascii("!") + Hex("31 39 00 00")
-                                              + kana + Ascii("ab   ") + Bytes{0});
+    const auto path = folder.Write(
+        "run", Ascii("ABC") + Bytes{0} + thirty + Ascii("!") + Hex("31 39 00 00") + kana + Ascii("ab   ") + Bytes{0});
     struct Case {
         std::int64_t start;
         std::int32_t maxLength;
         bool stopAtZero;
         std::u16string text;
     };
+    // clang-format off
     const Case cases[] = {
         {1, 0, true, u""},
         {1, 0, false, u""},
@@ -46,6 +47,7 @@ TEST(ReadFileText, ReadsARunAsTheCallerAsks)
         {70, 30, true, u"ab   "},                             // blanks are kept
         {70, 6, false, std::u16string(u"ab   \0", 6)},
     };
+    // clang-format on
     for (const auto& c : cases)
         EXPECT_EQ(TextAt(path, c.start, c.maxLength, c.stopAtZero), c.text) << "start " << c.start;
 }
@@ -90,7 +92,8 @@ TEST(FileHandle, RefusesWhatIsNotARegularFileWithoutBlocking)
     ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
     const auto loop = folder.Path() / "loop";
     std::filesystem::create_symlink(loop, loop);
-    for (const auto& path : {folder.Path(), fifo, std::filesystem::path("/dev/zero"), loop, folder.Path() / "missing"}) {
+    for (const auto& path :
+         {folder.Path(), fifo, std::filesystem::path("/dev/zero"), loop, folder.Path() / "missing"}) {
         EXPECT_THROW(FileHandle{path}, FileError) << path;
     }
     EXPECT_FALSE(std::filesystem::exists(folder.Path() / "missing"));
@@ -124,7 +127,10 @@ TEST(FileHandle, ClosesItsFileOnEveryPath)
     TempFolder folder;
     const auto path = folder.Write("f", Ascii("data"));
     const int before = OpenDescriptorCount();
-    { FileHandle file(path); EXPECT_EQ(OpenDescriptorCount(), before + 1); }
+    {
+        FileHandle file(path);
+        EXPECT_EQ(OpenDescriptorCount(), before + 1);
+    }
     EXPECT_EQ(OpenDescriptorCount(), before);
     EXPECT_THROW(FileHandle{folder.Path()}, FileError);
     EXPECT_EQ(OpenDescriptorCount(), before);

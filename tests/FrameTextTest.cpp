@@ -16,6 +16,7 @@ TEST(DecodeFrameText, DecodesOneValue)
         std::u16string text;
         std::int32_t cursor;
     };
+    // clang-format off
     const Case cases[] = {
         {"00 41 42 00 43", 255, u"AB", 5},
         {"00 00", 255, u"", 3},
@@ -46,6 +47,7 @@ TEST(DecodeFrameText, DecodesOneValue)
         {"01", 255, u"", 2},
         {"00", 255, u"", 2},
     };
+    // clang-format on
     for (const auto& c : cases) {
         const Bytes body = Hex(c.body);
         std::int32_t cursor = 1;

@@ -50,7 +50,7 @@ TEST(ReadID3v1Tag, TextFieldsEndAtTheirFirstZeroOrFillTheField)
 TEST(ReadID3v1Tag, YearGoesThroughTextToInteger)
 {
     const std::pair<const char*, std::int16_t> cases[] = {
-        {"31 39 39 39", 1999}, {"20 20 20 20", 0}, {"00 00 00 00", 0}, {"31 39 00 00", 19},
+        {"31 39 39 39", 1999}, {"20 20 20 20", 0},  {"00 00 00 00", 0},  {"31 39 00 00", 19},
         {"31 20 39 39", 199},  {"31 32 2e 35", 12}, {"31 33 2e 35", 14},
     };
     for (const auto& [bytes, year] : cases) EXPECT_EQ(Read(Trailer("", "", "", Hex(bytes), {}, 0)).Year, year) << bytes;
@@ -93,7 +93,8 @@ TEST(ReadID3v1Tag, GenreIsTheUnsignedByte)
 
 TEST(ReadID3v1Tag, AFileOfTheTrailerAloneIsReadLikeAnyOther)
 {
-    const ID3v1Tag tag = Read(Trailer("Only", "Tag", "Here", Ascii("2001"), Ascii("c") + Bytes(27) + Bytes{0, 4}, 8), 0);
+    const ID3v1Tag tag =
+        Read(Trailer("Only", "Tag", "Here", Ascii("2001"), Ascii("c") + Bytes(27) + Bytes{0, 4}, 8), 0);
     EXPECT_EQ(tag.Title, u"Only");
     EXPECT_EQ(tag.Year, 2001);
     EXPECT_EQ(tag.Track, 4);

@@ -46,11 +46,12 @@ TEST(ReadID3v2Tag, ReadsTheHeader)
 
 TEST(ReadID3v2Tag, FillsEveryKnownFrame)
 {
-    const Bytes frames = TextFrame("TIT1", "Series") + TextFrame("TIT2", "Title") + TextFrame("TIT3", "Sub")
-                         + TextFrame("TPE1", "Performer") + TextFrame("TPE2", "Band") + TextFrame("TPE3", "Cond")
-                         + TextFrame("TPE4", "Remix") + TextFrame("TALB", "Album") + TextFrame("TYER", "2003")
-                         + TextFrame("TRCK", "5/12") + TextFrame("TCON", "(17)Rock")
-                         + Frame("COMM", Hex("00") + Ascii("jpn") + Ascii("desc") + Bytes{0} + Ascii("text") + Bytes{0});
+    const Bytes frames =
+        TextFrame("TIT1", "Series") + TextFrame("TIT2", "Title") + TextFrame("TIT3", "Sub")
+        + TextFrame("TPE1", "Performer") + TextFrame("TPE2", "Band") + TextFrame("TPE3", "Cond")
+        + TextFrame("TPE4", "Remix") + TextFrame("TALB", "Album") + TextFrame("TYER", "2003")
+        + TextFrame("TRCK", "5/12") + TextFrame("TCON", "(17)Rock")
+        + Frame("COMM", Hex("00") + Ascii("jpn") + Ascii("desc") + Bytes{0} + Ascii("text") + Bytes{0});
     const ID3v2Tag tag = Read(Tag(3, 0, frames + Bytes(64, 0)) + audio);
     EXPECT_EQ(tag.Series, u"Series");
     EXPECT_EQ(tag.Title, u"Title");
@@ -69,8 +70,8 @@ TEST(ReadID3v2Tag, FillsEveryKnownFrame)
 
 TEST(ReadID3v2Tag, DecodesJapaneseTextInBothEncodings)
 {
-    const Bytes frames = Frame("TIT2", Hex("00 83 8d 83 62 83 4e"))           // ロック in Shift-JIS
-                         + Frame("TPE1", Hex("01 ff fe e5 65 2c 67 9e 8a"))   // 日本語, UTF-16LE
+    const Bytes frames = Frame("TIT2", Hex("00 83 8d 83 62 83 4e"))                 // ロック in Shift-JIS
+                         + Frame("TPE1", Hex("01 ff fe e5 65 2c 67 9e 8a"))         // 日本語, UTF-16LE
                          + Frame("TALB", Hex("01 fe ff 30 a2 30 eb 30 d0 30 e0"));  // アルバム, UTF-16BE
     const ID3v2Tag tag = Read(Tag(3, 0, frames));
     EXPECT_EQ(tag.Title, u"ロック");
@@ -148,9 +149,8 @@ TEST(ReadID3v2Tag, UndoesUnsynchronisationAcrossHeadersAndBodies)
         storedBody.push_back(b);
         if (b == 0xFF) storedBody.push_back(0);
     }
-    const Bytes frames = Ascii("PRIV") + Hex("00 00 01 ff 00 00 00") + storedBody
-                         + Ascii("TPE1") + Hex("00 00 00 07 00 00") + Hex("01 ff 00 fe 41 00 00 00")
-                         + TextFrame("TIT2", "after");
+    const Bytes frames = Ascii("PRIV") + Hex("00 00 01 ff 00 00 00") + storedBody + Ascii("TPE1")
+                         + Hex("00 00 00 07 00 00") + Hex("01 ff 00 fe 41 00 00 00") + TextFrame("TIT2", "after");
     const ID3v2Tag tag = Read(Tag(3, 0x80, frames) + audio);
     EXPECT_TRUE(tag.Unsynchronisation);
     EXPECT_EQ(tag.Performer, u"A");
@@ -201,6 +201,7 @@ TEST(ReadID3v2Tag, TheWalkEndsAtAFrameThatDoesNotFit)
         Bytes content;
         std::u16string title;
     };
+    // clang-format off
     const Case cases[] = {
         {"4 GB declared in a small file", Tag(3, 0, title + Ascii("TALB") + Hex("ff ff ff ff 00 00") + Bytes(50)),
          u"t"},
@@ -216,6 +217,7 @@ TEST(ReadID3v2Tag, TheWalkEndsAtAFrameThatDoesNotFit)
         {"ID3v2.2 layout", Tag(2, 0, Ascii("TT2") + Hex("00 00 05 00") + Ascii("Song") + Ascii("TP1") + Hex("00 00 03 00")
                                          + Ascii("Me") + Bytes(30)), u""},
     };
+    // clang-format on
     for (const auto& c : cases) {
         const ID3v2Tag tag = Read(c.content);
         EXPECT_EQ(tag.Title, c.title) << c.name;

@@ -18,6 +18,7 @@ TEST(ReadTagBytes, UndoesUnsynchronisationAsAsked)
         const char* delivered;
         std::int64_t advance;
     };
+    // clang-format off
     const Case cases[] = {
         {"41 42", 0, true, "", 0},
         {"ff 00 41", 2, true, "ff 41", 3},
@@ -30,6 +31,7 @@ TEST(ReadTagBytes, UndoesUnsynchronisationAsAsked)
         {"41", 3, true, "41 00 00", 3},          // past the end reads zeros
         {"41", 3, false, "41 00 00", 3},
     };
+    // clang-format on
     TempFolder folder;
     for (const auto& c : cases) {
         // Two bytes in front put the run away from position 1.
@@ -146,6 +148,73 @@ TEST(ReadTagBytes, APositionInFrontOfTheFileIsARangeError)
             std::int64_t position = start;
             EXPECT_THROW(ReadTagBytes(file, position, 2, removeUnsync), RangeError) << start;
             EXPECT_EQ(position, start);
+        }
+    }
+}
+
+namespace {
+
+// Random stored bytes in one of four shapes: dense FF and 00, long FF runs,
+// picture-like data with an FF in about seventeen, and any of these with
+// an FF as the file's last byte.
+Bytes RandomStoredBytes(std::mt19937& random)
+{
+    Bytes stored(1 + random() % 150'000);
+    const unsigned shape = random() % 3;
+    for (std::size_t at = 0; at < stored.size();) {
+        if (shape == 0) {
+            const unsigned pick = random() % 8;
+            stored[at++] = pick < 3 ? 0xFF : pick < 6 ? 0 : static_cast<std::uint8_t>(random());
+        } else if (shape == 1) {
+            for (std::size_t run = 1 + random() % 300; run > 0 && at < stored.size(); --run) stored[at++] = 0xFF;
+            if (at < stored.size()) stored[at++] = random() % 2 == 0 ? 0 : static_cast<std::uint8_t>(random());
+        } else {
+            stored[at++] = random() % 17 == 0 ? 0xFF : static_cast<std::uint8_t>(random());
+        }
+    }
+    if (random() % 3 == 0) stored.back() = 0xFF;
+    return stored;
+}
+
+}  // namespace
+
+TEST(ConsumeTagBytes, TheCountedSkipMatchesThePlainLoop)
+{
+    // Each call may end the file's buffer right behind an FF or behind the
+    // zero after one, and may run past the end of the file; skips and
+    // reads, short and long, chain from where the plain loop left off.
+    std::mt19937 random(20261221);
+    TempFolder folder;
+    for (int round = 0; round < 60; ++round) {
+        const Bytes stored = RandomStoredBytes(random);
+        const auto path = folder.Write("stored" + std::to_string(round), stored);
+        FileHandle file(path), reference(path);
+        const std::int64_t size = std::ssize(stored);
+        std::int64_t position = 1 + random() % 3;
+        while (position <= size + 1) {
+            if (random() % 2 == 0) {
+                // The next fill ends behind an FF from here on, or behind its zero.
+                const std::int64_t from = std::min<std::int64_t>(size, position - 1 + random() % 5'000);
+                const auto ff = std::find(stored.begin() + from, stored.end(), std::uint8_t{0xFF});
+                if (ff != stored.end()) file.PlanReads(ff - stored.begin() + 2 + random() % 2);
+            }
+            const std::int64_t count = random() % 3 == 0 ? random() % 70 : random() % 60'000;
+            const unsigned pickLimit = random() % 3;
+            const std::int64_t limit = pickLimit == 0   ? noLimit
+                                       : pickLimit == 1 ? size + 1
+                                                        : position + random() % 70'000;
+            const bool skip = random() % 4 != 0;
+            Bytes want(static_cast<std::size_t>(count)), got(static_cast<std::size_t>(count));
+            const Consumed expected =
+                ConsumeByteByByte(reference, position, count, limit, skip ? nullptr : want.data());
+            std::int64_t moved = position;
+            ASSERT_EQ(ConsumeTagBytes(file, moved, count, true, limit, skip ? nullptr : got.data()), expected.delivered)
+                << "round " << round << " at " << position << " count " << count;
+            ASSERT_EQ(moved, expected.position) << "round " << round << " at " << position << " count " << count;
+            if (!skip) {
+                ASSERT_EQ(got, want) << "round " << round << " at " << position;
+            }
+            position = std::max(expected.position, position + 1);
         }
     }
 }

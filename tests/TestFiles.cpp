@@ -76,8 +76,8 @@ Bytes Field(const Bytes& content, std::size_t length)
 Bytes Trailer(std::string_view title, std::string_view artist, std::string_view album, const Bytes& year,
               const Bytes& comment, std::uint8_t genre)
 {
-    return Ascii("TAG") + Field(Ascii(title), 30) + Field(Ascii(artist), 30) + Field(Ascii(album), 30)
-           + Field(year, 4) + Field(comment, 30) + Bytes{genre};
+    return Ascii("TAG") + Field(Ascii(title), 30) + Field(Ascii(artist), 30) + Field(Ascii(album), 30) + Field(year, 4)
+           + Field(comment, 30) + Bytes{genre};
 }
 
 Bytes Synchsafe(std::uint32_t value)

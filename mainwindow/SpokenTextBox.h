@@ -1,0 +1,60 @@
+// What a screen reader reads of a text box: its name, its text, and its
+// characters, words, sentences, lines and paragraphs at any offset. The
+// toolkit's own description of a box asks its text breaker in a way that
+// never returns for some offsets, and the program with it; this one takes
+// the units from TextUnits, and is otherwise what the toolkit describes.
+#pragma once
+
+#include "TextUnits.h"
+
+#include <QAccessibleWidget>
+
+class SpokenTextBox : public QAccessibleWidget,
+                      public QAccessibleTextInterface,
+                      public QAccessibleEditableTextInterface {
+public:
+    // Speaks every single-line and multi-line text box of the program,
+    // its dialogs' included, this way; installed once.
+    static void InstallForAllBoxes();
+
+    QString text(QAccessible::Text t) const override;
+    void setText(QAccessible::Text t, const QString& text) override;
+    QAccessible::State state() const override;
+    void* interface_cast(QAccessible::InterfaceType type) override;
+
+    QString text(int startOffset, int endOffset) const override;
+    int characterCount() const override;
+    QString textBeforeOffset(int offset, QAccessible::TextBoundaryType boundaryType, int* startOffset,
+                             int* endOffset) const override;
+    QString textAtOffset(int offset, QAccessible::TextBoundaryType boundaryType, int* startOffset,
+                         int* endOffset) const override;
+    QString textAfterOffset(int offset, QAccessible::TextBoundaryType boundaryType, int* startOffset,
+                            int* endOffset) const override;
+    QString attributes(int offset, int* startOffset, int* endOffset) const override;
+    int selectionCount() const override;
+    void selection(int selectionIndex, int* startOffset, int* endOffset) const override;
+    void addSelection(int startOffset, int endOffset) override;
+    void removeSelection(int selectionIndex) override;
+    void setSelection(int selectionIndex, int startOffset, int endOffset) override;
+
+    void deleteText(int startOffset, int endOffset) override;
+    void insertText(int offset, const QString& text) override;
+    void replaceText(int startOffset, int endOffset, const QString& text) override;
+
+protected:
+    explicit SpokenTextBox(QWidget* box);
+
+    virtual QString WholeText() const = 0;
+    virtual void SetWholeText(const QString& text) = 0;
+    virtual bool IsReadOnly() const = 0;
+    virtual bool IsMultiLine() const = 0;
+    // The start and end of the selection, the same where there is none.
+    virtual TextUnits::Range SelectionRange() const = 0;
+    virtual void Select(int anchor, int position) = 0;
+    // Where the box's lines begin, as it shows them.
+    virtual QList<int> LineBoundaries(const QString& text) const;
+
+private:
+    QString Unit(TextUnits::Side side, int offset, QAccessible::TextBoundaryType type, int* startOffset,
+                 int* endOffset) const;
+};

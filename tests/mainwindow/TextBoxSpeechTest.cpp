@@ -1,0 +1,272 @@
+// What a screen reader is told of the text boxes: the text units at any
+// offset, from a table, and the same through each box's accessible
+// interface. Queries the toolkit's own answer never returns from are here,
+// so a regression shows as this test's timeout.
+#include "MainForm.h"
+#include "TextUnits.h"
+#include "ToolkitSettings.h"
+
+#include <QAccessible>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QTest>
+
+#include <algorithm>
+#include <functional>
+
+using TextUnits::Side;
+
+Q_DECLARE_METATYPE(QAccessible::TextBoundaryType)
+Q_DECLARE_METATYPE(TextUnits::Side)
+
+namespace {
+
+const QString dawn = QStringLiteral("夜明けの歌");
+const QString dawnSong = QStringLiteral("Dawn song");
+const QString oldComment = QStringLiteral("古いコメント");
+const QString mixed = QStringLiteral("Dawn 夜明け song. Next one。次の文");
+// a, thumbs up with a skin tone (4 units), b, a family joined by ZWJs (8), space, c.
+const QString emoji = QStringLiteral("a\U0001F44D\U0001F3FDb\U0001F468\u200D\U0001F469\u200D\U0001F467 c");
+const QString twoLines = QStringLiteral("一行目\n二行目\n");
+
+constexpr auto Char = QAccessible::CharBoundary;
+constexpr auto Word = QAccessible::WordBoundary;
+constexpr auto Sentence = QAccessible::SentenceBoundary;
+constexpr auto Line = QAccessible::LineBoundary;
+constexpr auto Paragraph = QAccessible::ParagraphBoundary;
+constexpr auto Whole = QAccessible::NoBoundary;
+
+TextUnits::Range UnitOf(const QString& text, QAccessible::TextBoundaryType type, Side side, int offset)
+{
+    return TextUnits::UnitOf(text, TextUnits::Boundaries(text, type), type, side, offset);
+}
+
+}  // namespace
+
+class TextBoxSpeechTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase() { KeepNoToolkitSettings(); }
+
+    void unitsOfText_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QAccessible::TextBoundaryType>("type");
+        QTest::addColumn<Side>("side");
+        QTest::addColumn<int>("offset");
+        QTest::addColumn<int>("start");
+        QTest::addColumn<int>("end");
+        const struct {
+            const char* name;
+            QString text;
+            QAccessible::TextBoundaryType type;
+            Side side;
+            int offset, start, end;
+        } cases[] = {
+            // Each kana and kanji is a word of its own; a run of katakana is one.
+            {"word at the start of Japanese", dawn, Word, Side::At, 0, 0, 1},
+            {"word at the end of Japanese", dawn, Word, Side::At, 5, 4, 5},
+            {"word before the end of Japanese", dawn, Word, Side::Before, 5, 3, 4},
+            {"word after the end of Japanese", dawn, Word, Side::After, 5, 5, 5},
+            {"word before the start", dawn, Word, Side::Before, 0, 0, 0},
+            {"word after the first kanji", dawn, Word, Side::After, 0, 1, 2},
+            {"katakana run", oldComment, Word, Side::At, 3, 2, 6},
+            {"katakana run at the end", oldComment, Word, Side::At, 6, 2, 6},
+            {"character at the start", dawn, Char, Side::At, 0, 0, 1},
+            {"no character at the end", dawn, Char, Side::At, 5, 5, 5},
+            {"character before the end", dawn, Char, Side::Before, 5, 4, 5},
+            {"character after the last", dawn, Char, Side::After, 4, 5, 5},
+            {"sentence without a stop", dawn, Sentence, Side::At, 0, 0, 5},
+            {"sentence at the end", dawn, Sentence, Side::At, 5, 0, 5},
+            {"no sentence before the only one", dawn, Sentence, Side::Before, 5, 5, 5},
+            {"single line", dawn, Line, Side::At, 2, 0, 5},
+            {"single paragraph at the end", dawn, Paragraph, Side::At, 5, 0, 5},
+            {"whole text", dawn, Whole, Side::At, 2, 0, 5},
+            {"nothing before the whole text", dawn, Whole, Side::Before, 2, 2, 2},
+            // ASCII: words and the space between them.
+            {"word at the end of ASCII", dawnSong, Word, Side::At, 9, 5, 9},
+            {"word at the start of ASCII", dawnSong, Word, Side::At, 0, 0, 4},
+            {"the space between words", dawnSong, Word, Side::At, 4, 4, 5},
+            {"word before the second", dawnSong, Word, Side::Before, 5, 4, 5},
+            {"word before the end of ASCII", dawnSong, Word, Side::Before, 9, 4, 5},
+            {"word after the first", dawnSong, Word, Side::After, 0, 4, 5},
+            {"last character", dawnSong, Char, Side::At, 8, 8, 9},
+            {"no character after the last", dawnSong, Char, Side::After, 8, 9, 9},
+            {"a number is one word", QStringLiteral("2001"), Word, Side::At, 4, 0, 4},
+            {"a number from its start", QStringLiteral("2001"), Word, Side::At, 0, 0, 4},
+            {"past the end", dawnSong, Word, Side::At, 12, 9, 9},
+            {"before the start", dawnSong, Word, Side::At, -1, 0, 0},
+            // Surrogate pairs and joined emoji are one character each.
+            {"emoji with a skin tone", emoji, Char, Side::At, 1, 1, 5},
+            {"inside a surrogate pair", emoji, Char, Side::At, 2, 1, 5},
+            {"character after an emoji", emoji, Char, Side::After, 1, 5, 6},
+            {"joined family", emoji, Char, Side::At, 6, 6, 14},
+            {"character before the space", emoji, Char, Side::Before, 14, 6, 14},
+            {"word after emoji", emoji, Word, Side::At, 15, 15, 16},
+            // Mixed scripts, with an ASCII and an ideographic full stop.
+            {"first sentence", mixed, Sentence, Side::At, 0, 0, 15},
+            {"sentence after the ASCII stop", mixed, Sentence, Side::At, 20, 15, 24},
+            {"sentence after the ideographic stop", mixed, Sentence, Side::At, 27, 24, 27},
+            {"sentence after the first", mixed, Sentence, Side::After, 0, 15, 24},
+            {"sentence before the last", mixed, Sentence, Side::Before, 27, 15, 24},
+            {"kanji among ASCII", mixed, Word, Side::At, 5, 5, 6},
+            // Lines end behind their newline; an empty line follows a final one.
+            {"first line", twoLines, Line, Side::At, 0, 0, 4},
+            {"the newline ends its line", twoLines, Line, Side::At, 3, 0, 4},
+            {"second line", twoLines, Line, Side::At, 4, 4, 8},
+            {"empty line at the end", twoLines, Line, Side::At, 8, 8, 8},
+            {"line before the empty one", twoLines, Line, Side::Before, 8, 4, 8},
+            {"line after the first", twoLines, Line, Side::After, 0, 4, 8},
+            {"empty line after the last", twoLines, Line, Side::After, 4, 8, 8},
+            {"second paragraph", twoLines, Paragraph, Side::At, 5, 4, 8},
+            {"a CR LF pair ends one line", QStringLiteral("a\r\nb"), Line, Side::At, 0, 0, 3},
+            {"line behind CR LF", QStringLiteral("a\r\nb"), Line, Side::At, 4, 3, 4},
+            // Empty text.
+            {"empty: character", QString(), Char, Side::At, 0, 0, 0},
+            {"empty: word", QString(), Word, Side::At, 0, 0, 0},
+            {"empty: word before", QString(), Word, Side::Before, 0, 0, 0},
+            {"empty: sentence after", QString(), Sentence, Side::After, 0, 0, 0},
+            {"empty: line", QString(), Line, Side::At, 0, 0, 0},
+            {"empty: whole", QString(), Whole, Side::At, 0, 0, 0},
+        };
+        for (const auto& c : cases) QTest::newRow(c.name) << c.text << c.type << c.side << c.offset << c.start << c.end;
+    }
+
+    void unitsOfText()
+    {
+        QFETCH(QString, text);
+        QFETCH(QAccessible::TextBoundaryType, type);
+        QFETCH(Side, side);
+        QFETCH(int, offset);
+        QFETCH(int, start);
+        QFETCH(int, end);
+        QCOMPARE(UnitOf(text, type, side, offset), (TextUnits::Range{start, end}));
+    }
+
+    void unitsTileEveryText()
+    {
+        // Every offset of every text lies in the unit "at" it, and the units
+        // before and after it touch that unit.
+        for (const QString& text : {dawn, dawnSong, oldComment, mixed, emoji, twoLines, QString()})
+            for (const auto type : {Char, Word, Sentence, Line, Paragraph, Whole}) {
+                const QList<int> boundaries = TextUnits::Boundaries(text, type);
+                QCOMPARE(boundaries.front(), 0);
+                QCOMPARE(boundaries.back(), text.size());
+                QVERIFY(std::adjacent_find(boundaries.begin(), boundaries.end(), std::greater_equal<>())
+                        == boundaries.end());
+                for (int offset = 0; offset < text.size(); ++offset) {
+                    const auto at = UnitOf(text, type, Side::At, offset);
+                    QVERIFY(at.start <= offset && offset < at.end);
+                    const auto before = UnitOf(text, type, Side::Before, offset);
+                    const auto after = UnitOf(text, type, Side::After, offset);
+                    QVERIFY(before.start == before.end ? at.start == 0 : before.end == at.start);
+                    QVERIFY(after.start == at.end);
+                }
+            }
+    }
+
+    void everyBoxAnswersTextQueries()
+    {
+        MainForm form;
+        QList<QWidget*> boxes;
+        for (QLineEdit* box : form.findChildren<QLineEdit*>()) boxes << box;
+        boxes << form.CommentText3;
+        QCOMPARE(boxes.size(), 20);
+        for (QWidget* box : boxes) {
+            for (const QString& text : {dawn, dawnSong, QString()}) {
+                if (auto* line = qobject_cast<QLineEdit*>(box)) {
+                    line->setMaxLength(100);  // the year box takes 4 typed characters
+                    line->setText(text);
+                } else {
+                    form.CommentText3->setPlainText(text);
+                }
+                QAccessibleInterface* spoken = QAccessible::queryAccessibleInterface(box);
+                QAccessibleTextInterface* units = spoken->textInterface();
+                QVERIFY2(units != nullptr, qPrintable(box->objectName()));
+                QCOMPARE(spoken->text(QAccessible::Value), text);
+                QCOMPARE(units->characterCount(), text.size());
+                const auto length = static_cast<int>(text.size());
+                int start = -1, end = -1;
+                QCOMPARE(units->textAtOffset(0, Word, &start, &end), text.left(text == dawnSong ? 4 : 1));
+                QCOMPARE(start, 0);
+                const QString last = units->textAtOffset(length, Word, &start, &end);
+                QCOMPARE(last, text == dawnSong ? QStringLiteral("song") : text.right(1));
+                QCOMPARE(end, length);
+                for (const auto type : {Char, Word, Sentence, Line, Paragraph})
+                    for (int offset = 0; offset <= length; ++offset) {
+                        units->textBeforeOffset(offset, type, &start, &end);
+                        units->textAtOffset(offset, type, &start, &end);
+                        QVERIFY(0 <= start && start <= end && end <= length);
+                        units->textAfterOffset(offset, type, &start, &end);
+                    }
+            }
+        }
+    }
+
+    void aBoxIsDescribedAsTheToolkitDoes()
+    {
+        MainForm form;
+        form.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&form));
+        form.VersionCombo->setCurrentIndex(3);
+        const struct {
+            QWidget* box;
+            bool multiLine;
+        } boxes[] = {{form.TitleText2, false}, {form.CommentText3, true}};
+        for (const auto& [box, multiLine] : boxes) {
+            QAccessibleInterface* spoken = QAccessible::queryAccessibleInterface(box);
+            QCOMPARE(spoken->role(), QAccessible::EditableText);
+            QVERIFY(!spoken->text(QAccessible::Name).isEmpty());
+            QCOMPARE(spoken->state().multiLine, multiLine);
+            QVERIFY(spoken->state().editable && !spoken->state().readOnly && spoken->state().selectableText);
+            // A reader may edit, select and move the caret.
+            spoken->editableTextInterface()->insertText(0, dawnSong);
+            spoken->editableTextInterface()->replaceText(0, 4, QStringLiteral("Dusk"));
+            spoken->editableTextInterface()->deleteText(4, 9);
+            QCOMPARE(spoken->text(QAccessible::Value), QStringLiteral("Dusk"));
+            QAccessibleTextInterface* text = spoken->textInterface();
+            text->setSelection(0, 1, 3);
+            int start = -1, end = -1;
+            text->selection(0, &start, &end);
+            QCOMPARE(QPair(start, end), QPair(1, 3));
+            QCOMPARE(text->selectionCount(), 1);
+            text->removeSelection(0);
+            QCOMPARE(text->selectionCount(), 0);
+            text->setCursorPosition(2);
+            QCOMPARE(text->cursorPosition(), 2);
+            // Characters left of right, on the screen, and found again there.
+            const QRect first = text->characterRect(0), second = text->characterRect(1);
+            QVERIFY2(first.isValid() && second.left() >= first.right(), qPrintable(box->objectName()));
+            QCOMPARE(text->offsetAtPoint(second.center()), 1);
+            spoken->setText(QAccessible::Value, dawn);
+            QCOMPARE(spoken->text(QAccessible::Value), dawn);
+        }
+    }
+
+    void theCommentBoxSpeaksItsWrappedLines()
+    {
+        MainForm form;
+        form.VersionCombo->setCurrentIndex(3);
+        form.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&form));
+        const QString comment = QString(12, u'a') + u' ' + QStringLiteral("夜明けの歌").repeated(12);
+        form.CommentText3->setPlainText(comment);
+        QAccessibleTextInterface* text = QAccessible::queryAccessibleInterface(form.CommentText3)->textInterface();
+        int start = -1, end = -1;
+        // One paragraph shown on several lines; the lines tile it.
+        QCOMPARE(text->textAtOffset(0, Paragraph, &start, &end), comment);
+        int lines = 0;
+        for (int offset = 0; offset < comment.size(); offset = end, ++lines) {
+            text->textAtOffset(offset, Line, &start, &end);
+            QCOMPARE(start, offset);
+            QVERIFY(end > start);
+        }
+        QVERIFY2(lines > 1, qPrintable(QString::number(lines)));
+        QCOMPARE(text->textAtOffset(static_cast<int>(comment.size()), Line, &start, &end).isEmpty(), false);
+    }
+};
+
+QTEST_MAIN(TextBoxSpeechTest)
+#include "TextBoxSpeechTest.moc"

@@ -1,0 +1,448 @@
+"""Sonabel as a screen reader meets it: the running program, read from
+outside over AT-SPI while the keyboard drives it.
+
+Run inside run-session, which provides the display, the window manager,
+the session bus and the accessibility bus.
+Usage: screen_reader_test.py SONABEL FIXTURES
+
+Every wait is bounded and says what it waited for; a text query that does
+not answer within a second fails the test.
+"""
+import json
+import os
+import select
+import signal
+import subprocess
+import sys
+import tempfile
+import time
+
+import warnings
+
+import gi
+
+gi.require_version("Atspi", "2.0")
+from gi.repository import Atspi, GLib  # noqa: E402
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+SONABEL, FIXTURES = sys.argv[1], os.path.realpath(sys.argv[2])  # as the file dialog reports paths
+ANSWER_SECONDS = 1.0
+failures = []
+
+
+def check(condition, what):
+    print(("ok   " if condition else "FAIL ") + what, flush=True)
+    if not condition:
+        failures.append(what)
+    return condition
+
+
+class Abort(Exception):
+    """A step the rest cannot do without."""
+
+
+def pump(seconds=0.0):
+    """Lets AT-SPI events in for `seconds`."""
+    context = GLib.MainContext.default()
+    deadline = time.monotonic() + seconds
+    while True:
+        while context.iteration(False):
+            pass
+        if time.monotonic() >= deadline:
+            return
+        time.sleep(0.02)
+
+
+def wait_for(condition, what, seconds=10.0):
+    deadline = time.monotonic() + seconds
+    while time.monotonic() < deadline:
+        pump()
+        value = condition()
+        if value:
+            return value
+        time.sleep(0.05)
+    raise Abort("not within %g seconds: %s" % (seconds, what))
+
+
+def key(*keys):
+    subprocess.run(["xdotool", "key", "--delay", "80", *keys], check=True, timeout=10)
+
+
+def type_text(text):
+    subprocess.run(["xdotool", "type", "--delay", "20", text], check=True, timeout=60)
+
+
+# The accessible tree.
+
+def children(node):
+    return [c for c in (node.get_child_at_index(i) for i in range(node.get_child_count())) if c is not None]
+
+
+def descendants(node, skip=(Atspi.Role.MENU_BAR, Atspi.Role.COMBO_BOX, Atspi.Role.SCROLL_BAR)):
+    for child in children(node):
+        yield child
+        if child.get_role() not in skip:
+            yield from descendants(child, skip)
+
+
+def has(node, state):
+    return node.get_state_set().contains(state)
+
+
+def text_of(node):
+    text = node.get_text_iface()
+    return text.get_text(0, -1) if text is not None else None
+
+
+def spoken_name(node):
+    """What a reader says a box or list is: its label where one is tied to it."""
+    if node.get_role() not in (Atspi.Role.TEXT, Atspi.Role.COMBO_BOX):
+        return node.get_name()
+    for relation in node.get_relation_set():
+        if relation.get_relation_type() == Atspi.RelationType.LABELLED_BY and relation.get_n_targets():
+            return relation.get_target(0).get_name()
+    return node.get_name()
+
+
+CONTROL_ROLES = (Atspi.Role.TEXT, Atspi.Role.COMBO_BOX, Atspi.Role.RADIO_BUTTON, Atspi.Role.CHECK_BOX)
+
+
+def controls(panel):
+    return [n for n in descendants(panel) if n.get_role() in CONTROL_ROLES]
+
+
+def role(node):
+    return node.get_role_name()
+
+
+# Focus and text events, as a screen reader receives them.
+events = []
+
+
+def on_event(event):
+    try:
+        source = event.source
+        events.append((event.type, event.detail1, source.get_role_name(), source.get_name(),
+                       source.get_parent().get_name() if source.get_parent() else ""))
+    except GLib.Error:
+        pass
+
+
+LISTENED = ("object:state-changed:focused", "object:text-caret-moved", "object:text-selection-changed")
+
+
+def focused_since(mark, role_name=None):
+    return [e for e in events[mark:]
+            if e[0] == "object:state-changed:focused" and e[1] == 1 and (role_name is None or e[2] == role_name)]
+
+
+class Program:
+    def __init__(self):
+        self.process = subprocess.Popen([SONABEL], env=dict(os.environ, LC_ALL="C.UTF-8"))
+        self.app = wait_for(self._find, "Sonabel on the accessibility bus", 30)
+        # Every name and state read fresh from the program.
+        self.app.set_cache_mask(Atspi.Cache.NONE)
+        self.frame = wait_for(lambda: self._window(Atspi.Role.FRAME, "Sonabel"), "the window", 20)
+        wait_for(lambda: has(self.frame, Atspi.StateType.ACTIVE), "the window to be active")
+
+    def _find(self):
+        desktop = Atspi.get_desktop(0)
+        for app in children(desktop):
+            try:
+                if app.get_process_id() == self.process.pid:
+                    return app
+            except GLib.Error:
+                pass
+        return None
+
+    def _window(self, role_wanted, name=None):
+        for window in children(self.app):
+            if window.get_role() == role_wanted and (name is None or window.get_name() == name):
+                return window
+        return None
+
+    def dialogs(self):
+        return [w for w in children(self.app) if w.get_role() in (Atspi.Role.DIALOG, Atspi.Role.ALERT)
+                and has(w, Atspi.StateType.SHOWING)]
+
+    def panels(self):
+        client = next(c for c in children(self.frame) if c.get_role() == Atspi.Role.FILLER)
+        return client, [p for p in children(client) if p.get_role() == Atspi.Role.PANEL]
+
+    def named(self, name, role_wanted, panel=None):
+        nodes = [n for n in descendants(panel or self.frame) if n.get_role() == role_wanted and spoken_name(n) == name]
+        if len(nodes) != 1:
+            raise Abort("%d controls %s (%s)" % (len(nodes), name, role_wanted.value_nick))
+        return nodes[0]
+
+    def focused(self):
+        for node in descendants(self.frame):
+            if has(node, Atspi.StateType.FOCUSED):
+                return node
+        return None
+
+    def open_typed(self, path):
+        """Open through the dialog, typing the path, as a keyboard user does."""
+        key("ctrl+o")
+        dialog = wait_for(lambda: next(iter(self.dialogs()), None), "the file dialog")
+        wait_for(lambda: has(dialog, Atspi.StateType.ACTIVE), "the file dialog to be active")
+        type_text(path)
+        key("Return")
+        wait_for(lambda: not any(d.get_name() == dialog.get_name() and d.get_role() == Atspi.Role.DIALOG
+                                 for d in self.dialogs()), "the file dialog to close")
+
+    def quit(self):
+        if self.process.poll() is None:
+            self.process.send_signal(signal.SIGTERM)
+            try:
+                self.process.wait(10)
+            except subprocess.TimeoutExpired:
+                self.process.kill()
+                self.process.wait()
+
+
+# The window's controls by panel, in their order in the tree: role and
+# the name spoken for them.
+TOP = [("combo box", "バージョン")]
+ID3V1 = [("text", "タイトル"), ("text", "アーティスト"), ("text", "アルバム"), ("text", "トラック"), ("text", "年"),
+         ("text", "コメント"), ("combo box", "ジャンル")]
+ID3V2 = [("text", "シリーズ"), ("text", "タイトル"), ("text", "サブタイトル"), ("text", "主なアーティストソリスト"),
+         ("text", "バンド オーケストラ"), ("text", "指揮者"), ("text", "リミックス"), ("text", "アルバム"),
+         ("text", "トラック"), ("text", "トラック数"), ("text", "年"), ("text", "ジャンル"), ("text", "コメントの説明"),
+         ("text", "コメント"), ("radio button", "Latin1(ISO8859-1)"), ("radio button", "Unicode(ISO10646-1)"),
+         ("check box", "フレームの圧縮"), ("check box", "非同期化")]
+# The values shown for the two files, by panel and name.
+V1_VALUES = {"タイトル": "夜明けのうた", "アーティスト": "山田太郎", "アルバム": "Tokyo", "トラック": "7", "年": "1999",
+             "コメント": "", "ジャンル": "ロック"}
+V2_VALUES = {"シリーズ": "シリーズ", "タイトル": "ロック・ソング", "サブタイトル": "", "主なアーティストソリスト": "山田太郎",
+             "バンド オーケストラ": "Band", "指揮者": "", "リミックス": "", "アルバム": "東京", "トラック": "5",
+             "トラック数": "", "年": "1998", "ジャンル": "(17)", "コメントの説明": "説明", "コメント": "コメントです"}
+
+
+def check_names(program):
+    client, panels = program.panels()
+    top = [n for n in children(client) if n.get_role() in CONTROL_ROLES]
+    found = [[(role(n), spoken_name(n)) for n in top]] + [[(role(n), spoken_name(n)) for n in controls(p)]
+                                                          for p in panels[:2]]
+    for wanted, got, panel in zip((TOP, ID3V1, ID3V2), found, ("window", "ID3v1 panel", "ID3v2 panel")):
+        check(got == wanted, "the %s's controls, roles and names: %s" % (panel, got))
+        names = [name for _, name in got]
+        check(len(set(names)) == len(names), "no two controls of the %s share a name" % panel)
+    check(len(panels) == 2, "two panels on the window")
+
+
+def check_values(program, panel, values):
+    for node in controls(panel):
+        name = spoken_name(node)
+        if name in values:
+            check(text_of(node) == values[name], "%s reads %r: %r" % (name, values[name], text_of(node)))
+
+
+def file_label(program):
+    client, _ = program.panels()
+    labels = [n for n in children(client) if n.get_role() == Atspi.Role.LABEL]
+    return labels[1]
+
+
+def check_opened(program, path, version, panel_index, values):
+    _, panels = program.panels()
+    version_list = program.named("バージョン", Atspi.Role.COMBO_BOX)
+    wait_for(lambda: text_of(version_list) == version, "the version list to read %s after the Open" % version)
+    check(True, "the version list reads %s after the Open" % version)
+    check(file_label(program).get_name() == path, "the file label speaks the path %s: %r"
+          % (path, file_label(program).get_name()))
+    check_values(program, panels[panel_index], values)
+    focus = wait_for(program.focused, "a control of the window to have the focus after the Open")
+    check(has(program.frame, Atspi.StateType.ACTIVE), "the window is active again after the Open, %s focused"
+          % spoken_name(focus))
+
+
+def pick(program, list_name, panel, key_name, item):
+    """Picks the next item of a list with the keyboard."""
+    combo = program.named(list_name, Atspi.Role.COMBO_BOX, panel)
+    for _ in range(30):
+        if has(combo, Atspi.StateType.FOCUSED):
+            break
+        key("Tab")
+        pump(0.2)
+    check(has(combo, Atspi.StateType.FOCUSED), "Tab reaches the list %s" % list_name)
+    mark = len(events)
+    key(key_name)
+    try:
+        wait_for(lambda: text_of(combo) == item, "the list %s to read %s" % (list_name, item), 5)
+        check(True, "the list %s reads %s after a pick" % (list_name, item))
+    except Abort as failure:
+        check(False, str(failure))
+    try:
+        wait_for(lambda: any(e[2] == "list item" and e[3] == item for e in focused_since(mark)),
+                 "the focus event for the picked item %s" % item, 5)
+        check(True, "the picked item %s takes the focus" % item)
+    except Abort as failure:
+        check(False, str(failure))
+
+
+def check_first_tab_into(program, name, panel):
+    """The first Tab into a box: its focus reaches a reader before its caret moves. Orca takes a caret
+    moving in a box as the focus arriving there, silently, and then says nothing of the focus."""
+    box = program.named(name, Atspi.Role.TEXT, panel)
+    for _ in range(30):
+        mark = len(events)
+        key("Tab")
+        pump(0.3)
+        if has(box, Atspi.StateType.FOCUSED):
+            break
+    wait_for(lambda: focused_since(mark, "text"), "the focus event of %s" % name, 5)
+    pump(0.5)
+    own = [e[0] for e in events[mark:] if e[3] == name and (e[0] == "object:text-caret-moved"
+                                                            or e[0] == "object:state-changed:focused" and e[1] == 1)]
+    check(bool(own) and own[0] == "object:state-changed:focused",
+          "Tab into %s: its focus comes before its caret moves: %s" % (name, own))
+
+
+def check_menus(program):
+    mark = len(events)
+    key("F10")
+    wait_for(lambda: any(e[2] == "menu item" and e[3] == "ファイル" for e in focused_since(mark)), "F10's menu")
+    mark = len(events)
+    key("Right")
+    wait_for(lambda: any(e[2] == "menu item" and e[3] == "切り取り" for e in focused_since(mark)),
+             "the Edit menu's first item to take the focus")
+    pump(1.0)
+    window_focus = [e for e in focused_since(mark) if e[2] not in ("menu item", "menu", "menu bar", "popup menu")]
+    check(not window_focus, "moving to the Edit menu speaks its items, and no control of the window: %s"
+          % window_focus)
+    mark = len(events)
+    key("Escape")
+    wait_for(lambda: focused_since(mark, "text") or focused_since(mark, "combo box"),
+             "the focus back in the window after the menu")
+    check(True, "Escape from the menu gives the keyboard back to the window")
+
+
+def check_error_box(program, path):
+    key("ctrl+o")
+    dialog = wait_for(lambda: next(iter(program.dialogs()), None), "the file dialog")
+    wait_for(lambda: has(dialog, Atspi.StateType.ACTIVE), "the file dialog to be active")
+    type_text(path)
+    mark = len(events)
+    key("Return")
+    alert = wait_for(lambda: next((d for d in program.dialogs() if d.get_name() == "Sonabel"), None),
+                     "the error box")
+    texts = [n.get_name() for n in descendants(alert) if n.get_role() == Atspi.Role.LABEL]
+    check(any(path in t and "範囲外" in t for t in texts), "the error box says the file and the problem: %s" % texts)
+    buttons = [n.get_name() for n in descendants(alert) if n.get_role() == Atspi.Role.PUSH_BUTTON]
+    check(buttons == ["OK"], "the error box has one button, OK: %s" % buttons)
+    wait_for(lambda: any(e[2] == "push button" for e in focused_since(mark)), "the error box's button to take the focus")
+    check(True, "the error box's button takes the focus")
+    mark = len(events)
+    key("Return")
+    wait_for(lambda: not program.dialogs(), "the error box to close")
+    focus = wait_for(program.focused, "a control of the window to have the focus after the error box")
+    wait_for(lambda: has(program.frame, Atspi.StateType.ACTIVE), "the window to be active after the error box")
+    check(bool(focused_since(mark)), "the focus is back in the window after the error box, on %s" % spoken_name(focus))
+
+
+def check_text_queries(program):
+    """Every text query of every box, each answered within a second."""
+    query = subprocess.Popen(["/usr/bin/python3", os.path.join(HERE, "text_queries.py"), str(program.process.pid)],
+                             stdout=subprocess.PIPE, text=True, encoding="utf-8")
+    waiting = "the box list"
+    deadline = time.monotonic() + 10
+    answers = boxes = 0
+    done = False
+    try:
+        while not done:
+            ready, _, _ = select.select([query.stdout], [], [], max(0.0, deadline - time.monotonic()))
+            if not ready:
+                check(False, "no answer within %g seconds to %s" % (ANSWER_SECONDS, waiting))
+                return
+            line = query.stdout.readline()
+            if not line:
+                check(False, "the text queries ended early, after %s" % waiting)
+                return
+            item = json.loads(line)
+            deadline = time.monotonic() + ANSWER_SECONDS
+            if item["kind"] == "boxes":
+                boxes = item["count"]
+            elif item["kind"] == "query":
+                waiting = "the %s %s offset %d of %r in %s" % (item["boundary"], item["side"], item["offset"],
+                                                               item["text"], item["box"])
+            elif item["kind"] == "answer":
+                answers += 1
+                check_answer(item)
+            done = item["kind"] == "done"
+    finally:
+        query.kill()
+        query.wait()
+    check(boxes == 20, "text queries asked of all 20 boxes: %d" % boxes)
+    check(answers > 0, "%d text queries answered, each within %g seconds" % (answers, ANSWER_SECONDS))
+
+
+def check_answer(item):
+    text, start, end, content = item["text"], item["start"], item["end"], item["content"]
+    where = "%s %s offset %d of %r in %s: %r (%d, %d)" % (item["boundary"], item["side"], item["offset"], text,
+                                                         item["box"], content, start, end)
+    if not (0 <= start <= end and content in text):
+        check(False, "a unit of the text: " + where)
+    known = {("夜明けの歌", 0): ("夜", 0, 1), ("夜明けの歌", 5): ("歌", 4, 5), ("Dawn song", 0): ("Dawn", 0, 4),
+             ("Dawn song", 9): ("song", 5, 9)}
+    if item["boundary"] == "word start" and item["side"] == "at" and (text, item["offset"]) in known:
+        check((content, start, end) == known[(text, item["offset"])], "the word: " + where)
+
+
+def write_overflow_file(folder):
+    """An ID3v2.3 tag whose track number overflows."""
+    body = b"\x0070000"
+    frame = b"TRCK" + len(body).to_bytes(4, "big") + b"\x00\x00" + body
+    size = len(frame)
+    synchsafe = bytes([(size >> 21) & 0x7F, (size >> 14) & 0x7F, (size >> 7) & 0x7F, size & 0x7F])
+    path = os.path.join(folder, "overflow.mp3")
+    with open(path, "wb") as file:
+        file.write(b"ID3\x03\x00\x00" + synchsafe + frame + b"\xff\xfb" + bytes(400))
+    return path
+
+
+def main():
+    warnings.simplefilter("ignore", DeprecationWarning)  # the calls Orca 43 makes
+    listener = Atspi.EventListener.new(on_event)
+    for name in LISTENED:
+        listener.register(name)
+    program = Program()
+    folder = tempfile.mkdtemp()
+    try:
+        client, panels = program.panels()
+        check_names(program)
+        version_list = program.named("バージョン", Atspi.Role.COMBO_BOX)
+        genre_list = program.named("ジャンル", Atspi.Role.COMBO_BOX, panels[0])
+        check(text_of(version_list) == "タグなし", "the version list reads タグなし at start-up")
+        check(text_of(genre_list) == "", "the genre list reads nothing at start-up")
+        check(file_label(program).get_name() == "", "the file label is empty at start-up")
+
+        v1 = os.path.join(FIXTURES, "mutagen-v1.mp3")
+        program.open_typed(v1)
+        check_opened(program, v1, "ID3v1.1", 0, V1_VALUES)
+        pick(program, "バージョン", None, "Up", "ID3v1")
+        pick(program, "ジャンル", panels[0], "Down", "テクノ")
+
+        v2 = os.path.join(FIXTURES, "mutagen-v23.mp3")
+        program.open_typed(v2)
+        check_opened(program, v2, "ID3v2.3", 1, V2_VALUES)
+        check_first_tab_into(program, "トラック数", panels[1])
+        check_menus(program)
+        check_error_box(program, write_overflow_file(folder))
+        check_text_queries(program)
+    except Abort as failure:
+        check(False, str(failure))
+    finally:
+        program.quit()
+        for name in os.listdir(folder):
+            os.remove(os.path.join(folder, name))
+        os.rmdir(folder)
+    if failures:
+        print("%d checks failed" % len(failures))
+        return 1
+    print("all checks passed")
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
