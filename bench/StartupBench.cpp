@@ -109,18 +109,12 @@ public:
     bool notify(QObject* receiver, QEvent* event) override
     {
         if (timing_ && event->type() == QEvent::Paint)
-            if (const auto* widget = qobject_cast<QWidget*>(receiver); widget && qobject_cast<QFileDialog*>(widget->window()))
+            if (const auto* widget = qobject_cast<QWidget*>(receiver);
+                widget && qobject_cast<QFileDialog*>(widget->window()))
                 painted_ = true;
-        const auto t0 = Clock::now();
         ++depth_;
         const bool result = QApplication::notify(receiver, event);
         --depth_;
-        static const bool trace = qEnvironmentVariableIsSet("TRACE");
-        if (trace && timing_ && depth_ == openDepth_) {
-            const double at = std::chrono::duration<double, std::milli>(t0 - openStarted_).count();
-            const double took = std::chrono::duration<double, std::milli>(Clock::now() - t0).count();
-            if (took > 0.3) std::fprintf(stderr, "  %7.2f +%6.2f %d %s %s\n", at, took, int(event->type()), receiver->metaObject()->className(), qPrintable(receiver->objectName()));
-        }
         if (timing_ && painted_ && depth_ == openDepth_) {
             timing_ = false;
             times_.push_back(std::chrono::duration<double, std::milli>(Clock::now() - openStarted_).count());
@@ -213,7 +207,8 @@ Output RunOnce(const char* self, const char* role, const std::string& argument)
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_adddup2(&actions, pipeEnds[1], STDOUT_FILENO);
     posix_spawn_file_actions_addclose(&actions, pipeEnds[0]);
-    char* childArgv[] = {const_cast<char*>(self), const_cast<char*>(role), const_cast<char*>(argument.c_str()), nullptr};
+    char* childArgv[] = {const_cast<char*>(self), const_cast<char*>(role), const_cast<char*>(argument.c_str()),
+                         nullptr};
     pid_t child = 0;
     const int spawned = posix_spawn(&child, self, &actions, nullptr, childArgv, environ);
     posix_spawn_file_actions_destroy(&actions);

@@ -133,9 +133,10 @@ void QtFileDialog::Prepare()
     if (dialog_ != nullptr) return;  // a command came first
     QFileDialog& dialog = Dialog();
     UseModes(dialog, QFileDialog::AcceptOpen, QFileDialog::ExistingFile);
-    // What its first showing would do besides: its window, and a picture,
-    // which lays it out and loads its fonts and icons.
-    static_cast<void>(dialog.winId());
+    // What its first showing would do besides, drawn into a picture: lay it
+    // out and load its fonts and icons. Its window is left to the first
+    // showing, since asking for it makes the main window's parts windows of
+    // their own.
     static_cast<void>(dialog.grab());
 }
 

@@ -8,6 +8,7 @@
 #include <QComboBox>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QFileSystemModel>
 #include <QLineEdit>
 #include <QTest>
 #include <QTimer>
@@ -19,6 +20,28 @@
 
 using namespace testfiles;
 using namespace windowtesting;
+
+namespace {
+
+// How many file dialogs the window has when it is first painted.
+class FirstPaintWatcher final : public QObject {
+public:
+    explicit FirstPaintWatcher(QWidget* window) : window_(window) { window->installEventFilter(this); }
+    int dialogsThen = -1;
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::Paint && dialogsThen < 0)
+            dialogsThen = static_cast<int>(window_->findChildren<QFileDialog*>().size());
+        return false;
+    }
+
+private:
+    QWidget* window_;
+};
+
+}  // namespace
 
 class FileDialogTest : public WindowTest {
     Q_OBJECT
@@ -73,12 +96,58 @@ private slots:
         real.reset();  // the dialog goes with the window
     }
 
-    void theToolkitDialogIsBuiltOnFirstUseAndLeavesNothingOpen()
+    // Kept hidden between commands, the dialog follows no folder, and the
+    // next Open lists what changed meanwhile.
+    void theHiddenDialogFollowsNoFolderAndTheNextOpenListsItAgain()
     {
+        Write("a.mp3", {});
         MainForm real;
         real.show();
         QVERIFY(QTest::qWaitForWindowActive(&real));
-        QVERIFY(real.findChildren<QFileDialog*>().isEmpty());
+        // As if the last Open had ended in the folder.
+        QVERIFY(QTest::qWaitFor([&] { return real.findChild<QFileDialog*>() != nullptr; }));
+        real.findChild<QFileDialog*>()->setDirectory(PathOf(folder->Path()));
+        // The names that the dialog lists.
+        const auto listing = [&real] {
+            QStringList names;
+            auto* dialog = real.findChild<QFileDialog*>();
+            auto* model = dialog == nullptr ? nullptr : dialog->findChild<QFileSystemModel*>();
+            if (model == nullptr) return names;
+            const QModelIndex folder = model->index(model->rootPath());
+            for (int row = 0; row < model->rowCount(folder); ++row)
+                names << model->index(row, 0, folder).data().toString();
+            return names;
+        };
+        QStringList seen;
+        const auto openUntilListed = [&](const QStringList& names) {
+            QTimer::singleShot(0, [&] {
+                static_cast<void>(QTest::qWaitFor([&] { return listing() == names; }, 5000));  // checked below
+                seen = listing();
+                if (QWidget* shown = QApplication::activeModalWidget()) shown->close();
+            });
+            real.Open->trigger();
+        };
+        openUntilListed({QStringLiteral("a.mp3")});
+        QCOMPARE(seen, QStringList({QStringLiteral("a.mp3")}));
+        Write("b.mp3", {});
+        std::filesystem::remove(folder->Path() / "a.mp3");
+        QTest::qWait(1000);
+        QCOMPARE(listing(), QStringList({QStringLiteral("a.mp3")}));
+        openUntilListed({QStringLiteral("b.mp3")});
+        QCOMPARE(seen, QStringList({QStringLiteral("b.mp3")}));
+    }
+
+    void theToolkitDialogIsPreparedAfterTheFirstPaintAndLeavesNothingOpen()
+    {
+        MainForm real;
+        const FirstPaintWatcher firstPaint(&real);
+        real.show();
+        QVERIFY(QTest::qWaitForWindowActive(&real));
+        // Built after the window's first picture, which it would hold back,
+        // and kept hidden until a command shows it.
+        QCOMPARE(firstPaint.dialogsThen, 0);
+        QVERIFY(QTest::qWaitFor([&] { return real.findChildren<QFileDialog*>().size() == 1; }));
+        QVERIFY(real.findChild<QFileDialog*>()->isHidden());
 
         // As a user would: type the whole path into the name field, Return.
         const QString path = QFileInfo(Fixture("mutagen-v1.mp3")).canonicalFilePath();
