@@ -4,15 +4,19 @@
 // to the window's first paint and the median peak memory. Then it starts
 // Sonabel alone ROUNDS times more and, in each, opens the file dialog on a
 // folder of 100 files several times, a little after the window is first
-// painted and then after each Cancel, and reports the time from the Open
-// command to the dialog painted, the first Open and the later ones apart,
-// with the memory held while the window waits before the first Open.
+// painted and then after each Cancel, as Ctrl+O does (Ctrl first, O a
+// little later), and reports the time from the Open command to the dialog
+// painted, the first Open and the later ones apart, with the memory held
+// while the window waits before the first Open; and the first Open when
+// nothing announces it (no Ctrl before it: a chord typed by a program).
 // Needs a display (Xvfb will do; timings need one).
 #include "MainForm.h"
+#include "ToolkitSettings.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QFileDialog>
+#include <QKeyEvent>
 #include <QLibraryInfo>
 #include <QMainWindow>
 #include <QMenuBar>
@@ -97,13 +101,16 @@ public:
     using QApplication::QApplication;
 
     // Opens the dialog of `window`, times it, cancels it; `opens` times,
-    // `pause` milliseconds apart, the first `pause` after this call.
-    void Run(MainForm* window, int opens, int pause)
+    // `pause` milliseconds apart, the first `pause` after this call. With a
+    // `chord`, Ctrl is pressed that many milliseconds before each Open, as
+    // in a user's Ctrl+O; without, Open comes with no sign before it.
+    void Run(MainForm* window, int opens, int pause, int chord)
     {
         window_ = window;
         remaining_ = opens;
         pause_ = pause;
-        QTimer::singleShot(pause_, this, &OpenTiming::OpenOnce);
+        chord_ = chord;
+        QTimer::singleShot(pause_ - chord_, this, &OpenTiming::PressCtrl);
     }
 
     bool notify(QObject* receiver, QEvent* event) override
@@ -124,16 +131,28 @@ public:
     }
 
 private:
-    void OpenOnce()
+    void PressCtrl()
     {
         if (times_.empty()) waitingMemory_ = ResidentKilobytes();
+        if (chord_ > 0) {
+            QWidget* focused = QApplication::focusWidget() != nullptr ? QApplication::focusWidget() : window_;
+            QKeyEvent press(QEvent::KeyPress, Qt::Key_Control, Qt::ControlModifier);
+            QKeyEvent release(QEvent::KeyRelease, Qt::Key_Control, Qt::NoModifier);
+            QApplication::sendEvent(focused, &press);
+            QApplication::sendEvent(focused, &release);
+        }
+        QTimer::singleShot(chord_, this, &OpenTiming::OpenOnce);
+    }
+
+    void OpenOnce()
+    {
         painted_ = false;
         timing_ = true;
         openDepth_ = depth_;
         openStarted_ = Clock::now();
         window_->Open->trigger();
         if (--remaining_ > 0) {
-            QTimer::singleShot(pause_, this, &OpenTiming::OpenOnce);
+            QTimer::singleShot(pause_ - chord_, this, &OpenTiming::PressCtrl);
             return;
         }
         for (const double time : times_) std::printf("%.3f ", time);
@@ -151,7 +170,7 @@ private:
     }
 
     MainForm* window_ = nullptr;
-    int remaining_ = 0, pause_ = 0;
+    int remaining_ = 0, pause_ = 0, chord_ = 0;
     bool timing_ = false, painted_ = false;
     int depth_ = 0, openDepth_ = 0;
     Clock::time_point openStarted_;
@@ -161,24 +180,33 @@ private:
 
 constexpr int opensPerStart = 6;
 
-int RunOpenChild(int argc, char** argv, const char* folder)
+// Ctrl comes this long before O in a user's Ctrl+O, at the least.
+constexpr int chordMilliseconds = 50;
+
+int RunOpenChild(int argc, char** argv, const char* folder, bool chord)
 {
     // The dialog first shows the working folder.
     if (::chdir(folder) != 0) return 1;
+    // As the program starts, so that the dialog is the same and writes
+    // nothing under the home folder.
+    KeepTheDesktopFromRemembering();
     OpenTiming application(argc, argv);
+    KeepNoToolkitSettings();
     QTranslator toolkitTexts;
     if (toolkitTexts.load(QStringLiteral("qtbase_ja"), QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
         QApplication::installTranslator(&toolkitTexts);
     MainForm window;
     window.show();
     // A user's first Ctrl+O comes no sooner than this after the window shows.
-    application.Run(&window, opensPerStart, 300);
+    application.Run(&window, opensPerStart, 300, chord ? chordMilliseconds : 0);
     return application.exec();
 }
 
 int RunChild(int argc, char** argv, bool sonabel, Clock::rep started)
 {
+    if (sonabel) KeepTheDesktopFromRemembering();
     QApplication application(argc, argv);
+    if (sonabel) KeepNoToolkitSettings();
     QTranslator toolkitTexts;
     if (toolkitTexts.load(QStringLiteral("qtbase_ja"), QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
         QApplication::installTranslator(&toolkitTexts);
@@ -259,20 +287,26 @@ std::filesystem::path MakeMusicFolder()
 void BenchOpens(const char* self, int rounds)
 {
     const std::filesystem::path folder = MakeMusicFolder();
-    std::vector<double> first, later, waiting;
+    std::vector<double> first, firstUnannounced, later, waiting;
     for (int round = 0; round < rounds; ++round) {
-        std::istringstream numbers(RunOnce(self, "open", folder.string()).text);
-        std::vector<double> values;
-        for (double value; numbers >> value;) values.push_back(value);
-        if (values.size() != opensPerStart + 1) continue;
-        first.push_back(values.front());
-        later.insert(later.end(), values.begin() + 1, values.end() - 1);
-        waiting.push_back(values.back() / 1024);
+        for (const char* role : {"open", "open-unannounced"}) {
+            std::istringstream numbers(RunOnce(self, role, folder.string()).text);
+            std::vector<double> values;
+            for (double value; numbers >> value;) values.push_back(value);
+            if (values.size() != opensPerStart + 1) continue;
+            const bool chord = std::strcmp(role, "open") == 0;
+            (chord ? first : firstUnannounced).push_back(values.front());
+            if (!chord) continue;
+            later.insert(later.end(), values.begin() + 1, values.end() - 1);
+            waiting.push_back(values.back() / 1024);
+        }
     }
     std::filesystem::remove_all(folder);
-    std::printf("\n%-10s %18s %16s\n", "Open", "median (ms)", "slowest (ms)");
-    std::printf("%-10s %18.1f %16.1f\n", "first", Median(first), Largest(first));
-    std::printf("%-10s %18.1f %16.1f\n", "later", Median(later), Largest(later));
+    std::printf("\n%-34s %12s %14s\n", "Open to the dialog painted", "median (ms)", "slowest (ms)");
+    std::printf("%-34s %12.1f %14.1f\n", "first, Ctrl+O", Median(first), Largest(first));
+    std::printf("%-34s %12.1f %14.1f\n", "first, Open with no Ctrl before", Median(firstUnannounced),
+                Largest(firstUnannounced));
+    std::printf("%-34s %12.1f %14.1f\n", "later, Ctrl+O", Median(later), Largest(later));
     std::printf("waiting before the first Open: %.1f MB resident\n", Median(waiting));
 }
 
@@ -282,7 +316,8 @@ int main(int argc, char** argv)
 {
     if (argc == 3 && (std::strcmp(argv[1], "sonabel") == 0 || std::strcmp(argv[1], "bare") == 0))
         return RunChild(1, argv, std::strcmp(argv[1], "sonabel") == 0, std::strtoll(argv[2], nullptr, 10));
-    if (argc == 3 && std::strcmp(argv[1], "open") == 0) return RunOpenChild(1, argv, argv[2]);
+    if (argc == 3 && (std::strcmp(argv[1], "open") == 0 || std::strcmp(argv[1], "open-unannounced") == 0))
+        return RunOpenChild(1, argv, argv[2], std::strcmp(argv[1], "open") == 0);
 
     const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 30;
     std::vector<double> time[2], memory[2];

@@ -6,6 +6,8 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QFileSystemModel>
+#include <QKeyEvent>
+#include <QMenu>
 #include <QPointer>
 #include <QSignalBlocker>
 #include <QTimer>
@@ -75,26 +77,36 @@ private:
     bool following_ = false;
 };
 
-// Calls `then` once, as soon as the program waits after `window` was first
-// painted.
-class AfterFirstPaint final : public QObject {
+// Calls `then` once, at the first sign that a command of `window` is near:
+// Ctrl pressed (Ctrl+O is a chord, and Ctrl comes first) or one of its
+// menus shown. Earlier, the program would hold what it may never need.
+class BeforeACommand final : public QObject {
 public:
-    AfterFirstPaint(QWidget* window, std::function<void()> then) : then_(std::move(then))
+    BeforeACommand(QWidget* window, std::function<void()> then) : window_(window), then_(std::move(then))
     {
-        window->installEventFilter(this);
+        qApp->installEventFilter(this);
     }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override
     {
-        if (event->type() == QEvent::Paint) {
-            watched->removeEventFilter(this);
+        const auto* widget = qobject_cast<QWidget*>(watched);
+        if (widget == nullptr) return false;
+        if (event->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Control
+            && widget->window() == window_->window()) {
+            // At once: the key that completes the chord waits behind it.
+            qApp->removeEventFilter(this);
+            then_();
+        } else if (event->type() == QEvent::Paint && qobject_cast<const QMenu*>(widget) != nullptr) {
+            // Once the menu is drawn, while the pointer travels to its item.
+            qApp->removeEventFilter(this);
             QTimer::singleShot(0, this, then_);
         }
         return false;
     }
 
 private:
+    QWidget* window_;
     std::function<void()> then_;
 };
 
@@ -108,7 +120,7 @@ void UseModes(QFileDialog& dialog, QFileDialog::AcceptMode acceptMode, QFileDial
 }  // namespace
 
 QtFileDialog::QtFileDialog(QWidget* parent)
-    : parent_(parent), firstPaint_(std::make_unique<AfterFirstPaint>(parent, [this] { Prepare(); }))
+    : parent_(parent), signOfACommand_(std::make_unique<BeforeACommand>(parent, [this] { Prepare(); }))
 {
 }
 
@@ -142,8 +154,8 @@ void QtFileDialog::Prepare()
 
 QFileDialog& QtFileDialog::Dialog()
 {
-    // Built when first needed: it is the costliest part of the window to
-    // create, and it would hold back the window's first paint.
+    // Built when first needed: it is the costliest part of the window, in
+    // time and in memory, and it would hold back the window's first paint.
     if (dialog_ == nullptr) {
         dialog_ = std::make_unique<KeptFileDialog>(parent_);
         dialog_->setOption(QFileDialog::DontConfirmOverwrite);

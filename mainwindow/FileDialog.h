@@ -19,10 +19,10 @@ public:
 };
 
 // The toolkit's dialog: one object serves Open and Save As. It is built
-// and drawn once, hidden, soon after the window is first painted, so that
-// the first Open shows it as fast as later ones do. Nothing of it (title,
-// filter, folder, file name) is set by the program; it only never asks
-// whether to replace a file, since Save As writes none.
+// and drawn once, hidden, when a command looks near (Ctrl pressed, a menu
+// shown), so that the first Open shows it as fast as later ones do.
+// Nothing of it (title, filter, folder, file name) is set by the program;
+// it only never asks whether to replace a file, since Save As writes none.
 class QtFileDialog final : public FileDialog {
 public:
     explicit QtFileDialog(QWidget* parent);
@@ -36,5 +36,5 @@ private:
     QString Show(QFileDialog& dialog);
     QWidget* parent_;
     std::unique_ptr<QFileDialog> dialog_;
-    std::unique_ptr<QObject> firstPaint_;  // of the window, which starts Prepare()
+    std::unique_ptr<QObject> signOfACommand_;  // which starts Prepare()
 };

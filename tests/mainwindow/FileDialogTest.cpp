@@ -10,6 +10,8 @@
 #include <QFileInfo>
 #include <QFileSystemModel>
 #include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
 #include <QTest>
 #include <QTimer>
 
@@ -20,28 +22,6 @@
 
 using namespace testfiles;
 using namespace windowtesting;
-
-namespace {
-
-// How many file dialogs the window has when it is first painted.
-class FirstPaintWatcher final : public QObject {
-public:
-    explicit FirstPaintWatcher(QWidget* window) : window_(window) { window->installEventFilter(this); }
-    int dialogsThen = -1;
-
-protected:
-    bool eventFilter(QObject*, QEvent* event) override
-    {
-        if (event->type() == QEvent::Paint && dialogsThen < 0)
-            dialogsThen = static_cast<int>(window_->findChildren<QFileDialog*>().size());
-        return false;
-    }
-
-private:
-    QWidget* window_;
-};
-
-}  // namespace
 
 class FileDialogTest : public WindowTest {
     Q_OBJECT
@@ -105,6 +85,7 @@ private slots:
         real.show();
         QVERIFY(QTest::qWaitForWindowActive(&real));
         // As if the last Open had ended in the folder.
+        QTest::keyPress(&real, Qt::Key_Control);
         QVERIFY(QTest::qWaitFor([&] { return real.findChild<QFileDialog*>() != nullptr; }));
         real.findChild<QFileDialog*>()->setDirectory(PathOf(folder->Path()));
         // The names that the dialog lists.
@@ -137,17 +118,42 @@ private slots:
         QCOMPARE(seen, QStringList({QStringLiteral("b.mp3")}));
     }
 
-    void theToolkitDialogIsPreparedAfterTheFirstPaintAndLeavesNothingOpen()
+    // Built at the first sign of a command, not before: it would hold back
+    // the window's first picture and hold memory that may never be needed.
+    void theToolkitDialogIsPreparedWhenACommandLooksNear_data()
     {
+        QTest::addColumn<bool>("menu");  // else Ctrl, the first key of Ctrl+O
+        QTest::newRow("Ctrl pressed") << false;
+        QTest::newRow("a menu shown") << true;
+    }
+
+    void theToolkitDialogIsPreparedWhenACommandLooksNear()
+    {
+        QFETCH(bool, menu);
         MainForm real;
-        const FirstPaintWatcher firstPaint(&real);
         real.show();
         QVERIFY(QTest::qWaitForWindowActive(&real));
-        // Built after the window's first picture, which it would hold back,
-        // and kept hidden until a command shows it.
-        QCOMPARE(firstPaint.dialogsThen, 0);
+        QTest::qWait(200);
+        QVERIFY(real.findChildren<QFileDialog*>().isEmpty());
+        if (menu) {
+            QMenu* file = real.menuBar()->actions().constFirst()->menu();
+            file->popup(real.mapToGlobal(QPoint()));
+            QVERIFY(QTest::qWaitForWindowExposed(file));
+            file->close();
+        } else {
+            QTest::keyPress(&real, Qt::Key_Control);
+            QTest::keyRelease(&real, Qt::Key_Control);
+        }
         QVERIFY(QTest::qWaitFor([&] { return real.findChildren<QFileDialog*>().size() == 1; }));
         QVERIFY(real.findChild<QFileDialog*>()->isHidden());
+    }
+
+    void theToolkitDialogIsBuiltOnFirstUseAndLeavesNothingOpen()
+    {
+        MainForm real;
+        real.show();
+        QVERIFY(QTest::qWaitForWindowActive(&real));
+        QVERIFY(real.findChildren<QFileDialog*>().isEmpty());
 
         // As a user would: type the whole path into the name field, Return.
         const QString path = QFileInfo(Fixture("mutagen-v1.mp3")).canonicalFilePath();
