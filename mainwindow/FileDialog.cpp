@@ -154,8 +154,9 @@ void QtFileDialog::Prepare()
 
 QFileDialog& QtFileDialog::Dialog()
 {
-    // Built when first needed: it is the costliest part of the window, in
-    // time and in memory, and it would hold back the window's first paint.
+    // Built when a command looks near, or at the latest when it comes: it is
+    // the costliest part of the window, in time and in memory, and it would
+    // hold back the window's first paint.
     if (dialog_ == nullptr) {
         dialog_ = std::make_unique<KeptFileDialog>(parent_);
         dialog_->setOption(QFileDialog::DontConfirmOverwrite);
