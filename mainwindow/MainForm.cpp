@@ -177,6 +177,9 @@ void MainForm::ShowTagOf(const std::filesystem::path& path, const QString& shown
     }
 
     FileNameText->ShowPath(shownName);
+    // The caption stays; a screen reader speaks the window's description
+    // with its name as the window comes back after the Open.
+    setAccessibleDescription(shownName);
     if (const auto* tag = std::get_if<ID3Module::ID3v1Tag>(&result)) {
         SelectPosition(VersionCombo, tag->Version);
         ShowLimited(TitleText, ToQString(tag->Title), textLimit);

@@ -48,15 +48,42 @@ QString SpokenTextBox::text(int startOffset, int endOffset) const
 {
     const QString whole = WholeText();
     const auto length = static_cast<int>(whole.size());
-    startOffset = std::clamp(startOffset, 0, length);
+    const int start = std::clamp(TextUnits::Utf16Offset(whole, startOffset), 0, length);
     // An end of -1 asks for the rest of the text.
-    endOffset = endOffset < 0 ? length : std::clamp(endOffset, startOffset, length);
-    return whole.mid(startOffset, endOffset - startOffset);
+    const int end = endOffset < 0 ? length : std::clamp(TextUnits::Utf16Offset(whole, endOffset), start, length);
+    return whole.mid(start, end - start);
 }
 
 int SpokenTextBox::characterCount() const
 {
-    return static_cast<int>(WholeText().size());
+    const QString whole = WholeText();
+    return TextUnits::CharacterOffset(whole, static_cast<int>(whole.size()));
+}
+
+int SpokenTextBox::cursorPosition() const
+{
+    return ToCharacters(Caret());
+}
+
+void SpokenTextBox::setCursorPosition(int position)
+{
+    SetCaret(std::clamp(ToUtf16(position), 0, static_cast<int>(WholeText().size())));
+}
+
+int SpokenTextBox::offsetAtPoint(const QPoint& point) const
+{
+    const int offset = OffsetAt(point);
+    return offset < 0 ? offset : ToCharacters(offset);
+}
+
+void SpokenTextBox::scrollToSubstring(int startIndex, int)
+{
+    ScrollTo(std::clamp(ToUtf16(startIndex), 0, static_cast<int>(WholeText().size())));
+}
+
+QRect SpokenTextBox::characterRect(int offset) const
+{
+    return RectOf(ToUtf16(offset));
 }
 
 QString SpokenTextBox::Unit(Side side, int offset, QAccessible::TextBoundaryType type, int* startOffset,
@@ -65,9 +92,9 @@ QString SpokenTextBox::Unit(Side side, int offset, QAccessible::TextBoundaryType
     const QString whole = WholeText();
     const QList<int> boundaries =
         type == QAccessible::LineBoundary ? LineBoundaries(whole) : TextUnits::Boundaries(whole, type);
-    const Range unit = TextUnits::UnitOf(whole, boundaries, type, side, offset);
-    *startOffset = unit.start;
-    *endOffset = unit.end;
+    const Range unit = TextUnits::UnitOf(whole, boundaries, type, side, TextUnits::Utf16Offset(whole, offset));
+    *startOffset = TextUnits::CharacterOffset(whole, unit.start);
+    *endOffset = TextUnits::CharacterOffset(whole, unit.end);
     return whole.mid(unit.start, unit.end - unit.start);
 }
 
@@ -107,8 +134,8 @@ void SpokenTextBox::selection(int selectionIndex, int* startOffset, int* endOffs
 {
     const Range selected = SelectionRange();
     const bool exists = selectionIndex == 0 && selected.start != selected.end;
-    *startOffset = exists ? selected.start : 0;
-    *endOffset = exists ? selected.end : 0;
+    *startOffset = exists ? ToCharacters(selected.start) : 0;
+    *endOffset = exists ? ToCharacters(selected.end) : 0;
 }
 
 void SpokenTextBox::addSelection(int startOffset, int endOffset)
@@ -119,15 +146,15 @@ void SpokenTextBox::addSelection(int startOffset, int endOffset)
 void SpokenTextBox::removeSelection(int selectionIndex)
 {
     if (selectionIndex != 0) return;
-    const int caret = cursorPosition();
+    const int caret = Caret();
     Select(caret, caret);
 }
 
 void SpokenTextBox::setSelection(int selectionIndex, int startOffset, int endOffset)
 {
     if (selectionIndex != 0) return;
-    const int length = characterCount();
-    Select(std::clamp(startOffset, 0, length), std::clamp(endOffset, 0, length));
+    const auto length = static_cast<int>(WholeText().size());
+    Select(std::clamp(ToUtf16(startOffset), 0, length), std::clamp(ToUtf16(endOffset), 0, length));
 }
 
 void SpokenTextBox::deleteText(int startOffset, int endOffset)
@@ -145,9 +172,9 @@ void SpokenTextBox::replaceText(int startOffset, int endOffset, const QString& t
     if (IsReadOnly()) return;
     QString whole = WholeText();
     const auto length = static_cast<int>(whole.size());
-    startOffset = std::clamp(startOffset, 0, length);
-    endOffset = std::clamp(endOffset, startOffset, length);
-    SetWholeText(whole.replace(startOffset, endOffset - startOffset, text));
+    const int start = std::clamp(TextUnits::Utf16Offset(whole, startOffset), 0, length);
+    const int end = std::clamp(TextUnits::Utf16Offset(whole, endOffset), start, length);
+    SetWholeText(whole.replace(start, end - start, text));
 }
 
 QList<int> SpokenTextBox::LineBoundaries(const QString& text) const
@@ -166,15 +193,13 @@ class SpokenLineEdit final : public SpokenTextBox {
 public:
     explicit SpokenLineEdit(QLineEdit* box) : SpokenTextBox(box) {}
 
-    int cursorPosition() const override { return Box()->cursorPosition(); }
-    void setCursorPosition(int position) override { Box()->setCursorPosition(position); }
-    int offsetAtPoint(const QPoint& point) const override
-    {
-        return Box()->cursorPositionAt(Box()->mapFromGlobal(point));
-    }
-    void scrollToSubstring(int startIndex, int) override { Box()->setCursorPosition(startIndex); }
+protected:
+    int Caret() const override { return Box()->cursorPosition(); }
+    void SetCaret(int position) override { Box()->setCursorPosition(position); }
+    int OffsetAt(const QPoint& point) const override { return Box()->cursorPositionAt(Box()->mapFromGlobal(point)); }
+    void ScrollTo(int offset) override { Box()->setCursorPosition(offset); }
 
-    QRect characterRect(int offset) const override
+    QRect RectOf(int offset) const override
     {
         // Measured from the caret, the one place the box tells.
         const QString shown = Box()->displayText();
@@ -192,7 +217,6 @@ public:
         return ToScreen(Box(), QRect(left, caret.top(), std::max(1, xOf(end) - left), caret.height()));
     }
 
-protected:
     QString WholeText() const override
     {
         return Box()->echoMode() == QLineEdit::Normal ? Box()->text() : Box()->displayText();
@@ -202,7 +226,7 @@ protected:
     bool IsMultiLine() const override { return false; }
     Range SelectionRange() const override
     {
-        if (!Box()->hasSelectedText()) return {cursorPosition(), cursorPosition()};
+        if (!Box()->hasSelectedText()) return {Caret(), Caret()};
         return {Box()->selectionStart(), Box()->selectionStart() + static_cast<int>(Box()->selectedText().size())};
     }
     void Select(int anchor, int position) override { Box()->setSelection(anchor, position - anchor); }
@@ -217,21 +241,22 @@ class SpokenDocumentBox final : public SpokenTextBox {
 public:
     explicit SpokenDocumentBox(Box* box) : SpokenTextBox(box) {}
 
-    int cursorPosition() const override { return Edit()->textCursor().position(); }
-    void setCursorPosition(int position) override { Select(position, position); }
-    int offsetAtPoint(const QPoint& point) const override
+protected:
+    int Caret() const override { return Edit()->textCursor().position(); }
+    void SetCaret(int position) override { Select(position, position); }
+    int OffsetAt(const QPoint& point) const override
     {
         return Edit()->cursorForPosition(Edit()->viewport()->mapFromGlobal(point)).position();
     }
-    void scrollToSubstring(int startIndex, int) override
+    void ScrollTo(int offset) override
     {
-        setCursorPosition(startIndex);
+        SetCaret(offset);
         Edit()->ensureCursorVisible();
     }
 
-    QRect characterRect(int offset) const override
+    QRect RectOf(int offset) const override
     {
-        if (offset < 0 || offset >= characterCount()) return {};
+        if (offset < 0 || offset >= WholeText().size()) return {};
         QTextCursor cursor(Edit()->document());
         cursor.setPosition(offset);
         QRect rect = Edit()->cursorRect(cursor);
@@ -241,7 +266,6 @@ public:
         return ToScreen(Edit()->viewport(), rect);
     }
 
-protected:
     QString WholeText() const override { return Edit()->toPlainText(); }
     void SetWholeText(const QString& text) override { Edit()->setPlainText(text); }
     bool IsReadOnly() const override { return Edit()->isReadOnly(); }

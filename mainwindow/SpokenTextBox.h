@@ -3,6 +3,8 @@
 // toolkit's own description of a box asks its text breaker in a way that
 // never returns for some offsets, and the program with it; this one takes
 // the units from TextUnits, and is otherwise what the toolkit describes.
+// Its offsets count characters as a screen reader does, a surrogate pair
+// as one; the box's own, below, count UTF-16 units.
 #pragma once
 
 #include "TextUnits.h"
@@ -24,6 +26,11 @@ public:
 
     QString text(int startOffset, int endOffset) const override;
     int characterCount() const override;
+    int cursorPosition() const override;
+    void setCursorPosition(int position) override;
+    int offsetAtPoint(const QPoint& point) const override;
+    void scrollToSubstring(int startIndex, int endIndex) override;
+    QRect characterRect(int offset) const override;
     QString textBeforeOffset(int offset, QAccessible::TextBoundaryType boundaryType, int* startOffset,
                              int* endOffset) const override;
     QString textAtOffset(int offset, QAccessible::TextBoundaryType boundaryType, int* startOffset,
@@ -51,10 +58,18 @@ protected:
     // The start and end of the selection, the same where there is none.
     virtual TextUnits::Range SelectionRange() const = 0;
     virtual void Select(int anchor, int position) = 0;
+    virtual int Caret() const = 0;
+    virtual void SetCaret(int position) = 0;
+    virtual int OffsetAt(const QPoint& point) const = 0;
+    virtual void ScrollTo(int offset) = 0;
+    // On the screen; empty outside the text.
+    virtual QRect RectOf(int offset) const = 0;
     // Where the box's lines begin, as it shows them.
     virtual QList<int> LineBoundaries(const QString& text) const;
 
 private:
+    int ToCharacters(int utf16Offset) const { return TextUnits::CharacterOffset(WholeText(), utf16Offset); }
+    int ToUtf16(int characterOffset) const { return TextUnits::Utf16Offset(WholeText(), characterOffset); }
     QString Unit(TextUnits::Side side, int offset, QAccessible::TextBoundaryType type, int* startOffset,
                  int* endOffset) const;
 };

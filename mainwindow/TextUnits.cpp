@@ -83,4 +83,24 @@ Range UnitOf(QStringView text, const QList<int>& boundaries, QAccessible::TextBo
     return {boundaries[index], boundaries[index + 1]};
 }
 
+int CharacterOffset(QStringView text, int utf16Offset)
+{
+    const auto length = static_cast<int>(text.size());
+    if (utf16Offset <= 0) return utf16Offset;
+    const int inside = std::min(utf16Offset, length);
+    int characters = inside;
+    for (int index = 1; index < inside; ++index)
+        if (text[index].isLowSurrogate() && text[index - 1].isHighSurrogate()) --characters;
+    return characters + (utf16Offset - inside);
+}
+
+int Utf16Offset(QStringView text, int characterOffset)
+{
+    const auto length = static_cast<int>(text.size());
+    int index = 0, characters = 0;
+    for (; characters < characterOffset && index < length; ++characters)
+        index += text[index].isHighSurrogate() && index + 1 < length && text[index + 1].isLowSurrogate() ? 2 : 1;
+    return index + (characterOffset - characters);
+}
+
 }  // namespace TextUnits

@@ -32,4 +32,10 @@ QList<int> Boundaries(QStringView text, QAccessible::TextBoundaryType type);
 // beyond the first or last, gives an empty range at the offset, clamped.
 Range UnitOf(QStringView text, const QList<int>& boundaries, QAccessible::TextBoundaryType type, Side side, int offset);
 
+// A screen reader counts offsets in characters, a surrogate pair as one;
+// the text holds UTF-16 units. These convert between the two. An offset
+// before the text or beyond its end stays as far outside it.
+int CharacterOffset(QStringView text, int utf16Offset);
+int Utf16Offset(QStringView text, int characterOffset);
+
 }  // namespace TextUnits

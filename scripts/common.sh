@@ -18,7 +18,7 @@ PACKAGE_PACKAGES=(dpkg-dev file lintian appstream desktop-file-utils openbox x11
 # Debian 13 on have it.
 KDE_PACKAGES=(plasma-integration kio6 breeze frameworkintegration6)
 TEST_PACKAGES=(googletest libgtest-dev clang libclang-rt-dev locales clang-format adwaita-qt6
-               python3-pyatspi at-spi2-core dbus-x11 dbus-bin)  # the screen-reader session
+               python3-pyatspi at-spi2-core dbus-x11 dbus-bin python3-regex python3-icu)  # the screen-reader session
 BENCH_PACKAGES=(libbenchmark-dev)
 
 # can_be_root: true when root, or when sudo runs without asking for a password.

@@ -205,6 +205,50 @@ private slots:
         }
     }
 
+    void offsetsCountCharactersAsAReaderDoes()
+    {
+        // Each surrogate pair is one character to a reader: the emoji text
+        // holds 16 UTF-16 units and 11 characters.
+        MainForm form;
+        form.VersionCombo->setCurrentIndex(3);
+        const struct {
+            QWidget* box;
+            std::function<void(const QString&)> set;
+        } boxes[] = {{form.TitleText2, [&](const QString& t) { form.TitleText2->setText(t); }},
+                     {form.CommentText3, [&](const QString& t) { form.CommentText3->setPlainText(t); }}};
+        const struct {
+            QAccessible::TextBoundaryType type;
+            int offset, start, end;
+        } units[] = {
+            {Char, 1, 1, 3},     // the thumb and its skin tone
+            {Char, 2, 1, 3},     // the skin tone alone is no character of its own
+            {Char, 3, 3, 4},     // b
+            {Char, 4, 4, 9},     // the family: three people, two joiners
+            {Word, 10, 10, 11},  // c
+            {Whole, 0, 0, 11},
+        };
+        for (const auto& [box, set] : boxes) {
+            set(emoji);
+            QAccessibleTextInterface* text = QAccessible::queryAccessibleInterface(box)->textInterface();
+            QCOMPARE(text->characterCount(), 11);
+            QCOMPARE(text->text(1, 3), emoji.mid(1, 4));
+            QCOMPARE(text->text(4, -1), emoji.mid(6));
+            for (const auto& unit : units) {
+                int start = -1, end = -1;
+                text->textAtOffset(unit.offset, unit.type, &start, &end);
+                QCOMPARE(QPair(start, end), QPair(unit.start, unit.end));
+            }
+            text->setCursorPosition(4);
+            QCOMPARE(text->cursorPosition(), 4);
+            text->setSelection(0, 1, 3);
+            int start = -1, end = -1;
+            text->selection(0, &start, &end);
+            QCOMPARE(QPair(start, end), QPair(1, 3));
+            QAccessible::queryAccessibleInterface(box)->editableTextInterface()->deleteText(1, 9);
+            QCOMPARE(text->text(0, -1), QStringLiteral("a c"));
+        }
+    }
+
     void aBoxIsDescribedAsTheToolkitDoes()
     {
         MainForm form;

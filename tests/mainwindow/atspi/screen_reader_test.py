@@ -21,6 +21,8 @@ import warnings
 
 import gi
 
+import reference_units
+
 gi.require_version("Atspi", "2.0")
 from gi.repository import Atspi, GLib  # noqa: E402
 
@@ -231,6 +233,13 @@ def check_names(program):
     check(len(panels) == 2, "two panels on the window")
 
 
+def check_empty(program):
+    _, panels = program.panels()
+    filled = [(spoken_name(n), text_of(n)) for panel in panels[:2] for n in controls(panel)
+              if n.get_role() == Atspi.Role.TEXT and text_of(n) != ""]
+    check(not filled, "every text box reads nothing at start-up: %s" % filled)
+
+
 def check_values(program, panel, values):
     for node in controls(panel):
         name = spoken_name(node)
@@ -251,6 +260,8 @@ def check_opened(program, path, version, panel_index, values):
     check(True, "the version list reads %s after the Open" % version)
     check(file_label(program).get_name() == path, "the file label speaks the path %s: %r"
           % (path, file_label(program).get_name()))
+    check(program.frame.get_description() == path, "the window describes itself by the path, spoken with it: %r"
+          % program.frame.get_description())
     check_values(program, panels[panel_index], values)
     focus = wait_for(program.focused, "a control of the window to have the focus after the Open")
     check(has(program.frame, Atspi.StateType.ACTIVE), "the window is active again after the Open, %s focused"
@@ -342,12 +353,15 @@ def check_error_box(program, path):
 
 
 def check_text_queries(program):
-    """Every text query of every box, each answered within a second."""
+    """Every text query of every box, each answered within a second, and as
+    a correct boundary finder would answer it."""
     query = subprocess.Popen(["/usr/bin/python3", os.path.join(HERE, "text_queries.py"), str(program.process.pid)],
                              stdout=subprocess.PIPE, text=True, encoding="utf-8")
     waiting = "the box list"
     deadline = time.monotonic() + 10
     answers = boxes = 0
+    slowest = 0.0
+    wrong = []
     done = False
     try:
         while not done:
@@ -368,25 +382,38 @@ def check_text_queries(program):
                                                                item["text"], item["box"])
             elif item["kind"] == "answer":
                 answers += 1
-                check_answer(item)
+                slowest = max(slowest, item["seconds"])
+                problem = answer_problem(item)
+                if problem:
+                    wrong.append(problem)
+            elif item["kind"] == "no granularities":
+                print("note the toolkit's bridge has no string-at-offset call: " + item["error"], flush=True)
             done = item["kind"] == "done"
     finally:
         query.kill()
         query.wait()
     check(boxes == 20, "text queries asked of all 20 boxes: %d" % boxes)
-    check(answers > 0, "%d text queries answered, each within %g seconds" % (answers, ANSWER_SECONDS))
+    check(answers > 0, "%d text queries answered, each within %g seconds, the slowest in %.3f"
+          % (answers, ANSWER_SECONDS, slowest))
+    check(not wrong, "every text unit as a correct boundary finder gives it: %d differ%s"
+          % (len(wrong), "".join("\n     " + problem for problem in wrong[:8])))
 
 
-def check_answer(item):
-    text, start, end, content = item["text"], item["start"], item["end"], item["content"]
-    where = "%s %s offset %d of %r in %s: %r (%d, %d)" % (item["boundary"], item["side"], item["offset"], text,
-                                                         item["box"], content, start, end)
-    if not (0 <= start <= end and content in text):
-        check(False, "a unit of the text: " + where)
-    known = {("夜明けの歌", 0): ("夜", 0, 1), ("夜明けの歌", 5): ("歌", 4, 5), ("Dawn song", 0): ("Dawn", 0, 4),
-             ("Dawn song", 9): ("song", 5, 9)}
-    if item["boundary"] == "word start" and item["side"] == "at" and (text, item["offset"]) in known:
-        check((content, start, end) == known[(text, item["offset"])], "the word: " + where)
+KIND = {"char": "char", "word start": "word", "word end": "word", "word": "word", "sentence start": "sentence",
+        "sentence end": "sentence", "sentence": "sentence", "line start": "line", "line end": "line", "line": "line",
+        "paragraph": "paragraph"}
+
+
+def answer_problem(item):
+    """What is wrong with one answer, or None."""
+    text, offset, side = item["text"], item["offset"], item["side"]
+    got = (item["content"], item["start"], item["end"])
+    start, end = reference_units.unit(text, KIND[item["boundary"]], side, offset, item["multi_line"])
+    wanted = (text[start:end], start, end)
+    if got == wanted:
+        return None
+    return "%s %s offset %d of %r in %s: %r, not %r" % (item["boundary"], side, offset, text, item["box"], got,
+                                                      wanted)
 
 
 def write_overflow_file(folder):
@@ -411,6 +438,7 @@ def main():
     try:
         client, panels = program.panels()
         check_names(program)
+        check_empty(program)
         version_list = program.named("バージョン", Atspi.Role.COMBO_BOX)
         genre_list = program.named("ジャンル", Atspi.Role.COMBO_BOX, panels[0])
         check(text_of(version_list) == "タグなし", "the version list reads タグなし at start-up")
