@@ -17,6 +17,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <memory>
 
@@ -76,8 +77,8 @@ private slots:
         real.reset();  // the dialog goes with the window
     }
 
-    // Kept hidden between commands, the dialog follows no folder, and the
-    // next Open lists what changed meanwhile.
+    // Shown, the dialog follows its folder; kept hidden between commands,
+    // it follows none, and the next Open lists what changed meanwhile.
     void theHiddenDialogFollowsNoFolderAndTheNextOpenListsItAgain()
     {
         Write("a.mp3", {});
@@ -97,25 +98,35 @@ private slots:
             const QModelIndex folder = model->index(model->rootPath());
             for (int row = 0; row < model->rowCount(folder); ++row)
                 names << model->index(row, 0, folder).data().toString();
+            names.sort();
             return names;
         };
+        // Opens the dialog, waits until it lists `names`, does `meanwhile`
+        // and waits until it lists `then`; what it listed last is `seen`.
         QStringList seen;
-        const auto openUntilListed = [&](const QStringList& names) {
+        const auto open = [&](const QStringList& names, const std::function<void()>& meanwhile,
+                              const QStringList& then) {
             QTimer::singleShot(0, [&] {
                 static_cast<void>(QTest::qWaitFor([&] { return listing() == names; }, 5000));  // checked below
+                meanwhile();
+                static_cast<void>(QTest::qWaitFor([&] { return listing() == then; }, 5000));
                 seen = listing();
                 if (QWidget* shown = QApplication::activeModalWidget()) shown->close();
             });
             real.Open->trigger();
         };
-        openUntilListed({QStringLiteral("a.mp3")});
-        QCOMPARE(seen, QStringList({QStringLiteral("a.mp3")}));
-        Write("b.mp3", {});
+        const QStringList a{QStringLiteral("a.mp3")}, ab{QStringLiteral("a.mp3"), QStringLiteral("b.mp3")},
+            bc{QStringLiteral("b.mp3"), QStringLiteral("c.mp3")};
+        const auto writeB = [&] { Write("b.mp3", {}); };
+        const auto nothing = [] {};
+        open(a, writeB, ab);
+        QCOMPARE(seen, ab);
         std::filesystem::remove(folder->Path() / "a.mp3");
+        Write("c.mp3", {});
         QTest::qWait(1000);
-        QCOMPARE(listing(), QStringList({QStringLiteral("a.mp3")}));
-        openUntilListed({QStringLiteral("b.mp3")});
-        QCOMPARE(seen, QStringList({QStringLiteral("b.mp3")}));
+        QCOMPARE(listing(), ab);
+        open(bc, nothing, bc);
+        QCOMPARE(seen, bc);
     }
 
     // Built at the first sign of a command, not before: it would hold back
