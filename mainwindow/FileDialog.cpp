@@ -43,7 +43,15 @@ void FollowShownFolder(QFileDialog& dialog, bool follow)
 // keyboard to the hidden dialog.
 class KeptFileDialog final : public QFileDialog {
 public:
-    using QFileDialog::QFileDialog;
+    explicit KeptFileDialog(QWidget* parent) : QFileDialog(parent)
+    {
+        // Built hidden, it stops following the folder it starts in once
+        // that is listed: stopping sooner waits for the listing, and would
+        // hold back an Open that comes meanwhile.
+        if (auto* model = findChild<QFileSystemModel*>())
+            connect(model, &QFileSystemModel::directoryLoaded, this, &KeptFileDialog::FollowNothingWhileHidden,
+                    Qt::SingleShotConnection);
+    }
 
     void done(int result) override
     {
@@ -74,6 +82,11 @@ protected:
     }
 
 private:
+    void FollowNothingWhileHidden()
+    {
+        if (!isVisible()) FollowShownFolder(*this, false);
+    }
+
     bool following_ = false;
 };
 
@@ -160,7 +173,6 @@ QFileDialog& QtFileDialog::Dialog()
     if (dialog_ == nullptr) {
         dialog_ = std::make_unique<KeptFileDialog>(parent_);
         dialog_->setOption(QFileDialog::DontConfirmOverwrite);
-        FollowShownFolder(*dialog_, false);
     }
     return *dialog_;
 }

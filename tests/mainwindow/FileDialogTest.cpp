@@ -77,37 +77,49 @@ private slots:
         real.reset();  // the dialog goes with the window
     }
 
-    // Shown, the dialog follows its folder; kept hidden between commands,
-    // it follows none, and the next Open lists what changed meanwhile.
+    // Shown, the dialog follows its folder; built hidden, or kept hidden
+    // between commands, it follows none, and the next Open lists what
+    // changed meanwhile.
     void theHiddenDialogFollowsNoFolderAndTheNextOpenListsItAgain()
     {
         Write("a.mp3", {});
         MainForm real;
         real.show();
         QVERIFY(QTest::qWaitForWindowActive(&real));
-        // As if the last Open had ended in the folder.
+        // Prepared, and as if the last Open had ended in the folder.
         QTest::keyPress(&real, Qt::Key_Control);
         QVERIFY(QTest::qWaitFor([&] { return real.findChild<QFileDialog*>() != nullptr; }));
         real.findChild<QFileDialog*>()->setDirectory(PathOf(folder->Path()));
+        auto* model = real.findChild<QFileDialog*>()->findChild<QFileSystemModel*>();
+        QVERIFY(model != nullptr);
         // The names that the dialog lists.
-        const auto listing = [&real] {
+        const auto listing = [model] {
             QStringList names;
-            auto* dialog = real.findChild<QFileDialog*>();
-            auto* model = dialog == nullptr ? nullptr : dialog->findChild<QFileSystemModel*>();
-            if (model == nullptr) return names;
             const QModelIndex folder = model->index(model->rootPath());
             for (int row = 0; row < model->rowCount(folder); ++row)
                 names << model->index(row, 0, folder).data().toString();
             names.sort();
             return names;
         };
-        // Opens the dialog, waits until it lists `names`, does `meanwhile`
+        const auto names = [](std::initializer_list<const char*> written) {
+            QStringList list;
+            for (const char* name : written) list << QString::fromLatin1(name);
+            return list;
+        };
+        // Once the folder is listed and the hidden dialog has stopped
+        // following it.
+        QVERIFY(QTest::qWaitFor([&] { return listing() == names({"a.mp3"}); }));
+        QVERIFY(QTest::qWaitFor([&] { return model->testOption(QFileSystemModel::DontWatchForChanges); }));
+        Write("b.mp3", {});
+        QTest::qWait(1000);
+        QCOMPARE(listing(), names({"a.mp3"}));
+        // Opens the dialog, waits until it lists `first`, does `meanwhile`
         // and waits until it lists `then`; what it listed last is `seen`.
         QStringList seen;
-        const auto open = [&](const QStringList& names, const std::function<void()>& meanwhile,
+        const auto open = [&](const QStringList& first, const std::function<void()>& meanwhile,
                               const QStringList& then) {
             QTimer::singleShot(0, [&] {
-                static_cast<void>(QTest::qWaitFor([&] { return listing() == names; }, 5000));  // checked below
+                static_cast<void>(QTest::qWaitFor([&] { return listing() == first; }, 5000));  // checked below
                 meanwhile();
                 static_cast<void>(QTest::qWaitFor([&] { return listing() == then; }, 5000));
                 seen = listing();
@@ -115,18 +127,16 @@ private slots:
             });
             real.Open->trigger();
         };
-        const QStringList a{QStringLiteral("a.mp3")}, ab{QStringLiteral("a.mp3"), QStringLiteral("b.mp3")},
-            bc{QStringLiteral("b.mp3"), QStringLiteral("c.mp3")};
-        const auto writeB = [&] { Write("b.mp3", {}); };
+        const auto writeC = [&] { Write("c.mp3", {}); };
         const auto nothing = [] {};
-        open(a, writeB, ab);
-        QCOMPARE(seen, ab);
+        open(names({"a.mp3", "b.mp3"}), writeC, names({"a.mp3", "b.mp3", "c.mp3"}));
+        QCOMPARE(seen, names({"a.mp3", "b.mp3", "c.mp3"}));
         std::filesystem::remove(folder->Path() / "a.mp3");
-        Write("c.mp3", {});
+        Write("d.mp3", {});
         QTest::qWait(1000);
-        QCOMPARE(listing(), ab);
-        open(bc, nothing, bc);
-        QCOMPARE(seen, bc);
+        QCOMPARE(listing(), names({"a.mp3", "b.mp3", "c.mp3"}));
+        open(names({"b.mp3", "c.mp3", "d.mp3"}), nothing, names({"b.mp3", "c.mp3", "d.mp3"}));
+        QCOMPARE(seen, names({"b.mp3", "c.mp3", "d.mp3"}));
     }
 
     // Built at the first sign of a command, not before: it would hold back
