@@ -5,8 +5,9 @@
 // Sonabel alone ROUNDS times more and, in each, opens the file dialog on a
 // folder of 100 files several times, a little after the window is first
 // painted and then after each Cancel, as Ctrl+O does (Ctrl first, O a
-// little later), and reports the time from the Open command to the dialog
-// painted, the first Open and the later ones apart, with the memory held
+// little later), and reports the time from the Open command (or from when
+// O was due, if what Ctrl set going held it back) to the dialog painted,
+// the first Open and the later ones apart, with the memory held
 // while the window waits before the first Open; and the first Open when
 // nothing announces it (no Ctrl before it: a chord typed by a program).
 // Needs a display (Xvfb will do; timings need one).
@@ -134,6 +135,9 @@ private:
     void PressCtrl()
     {
         if (times_.empty()) waitingMemory_ = ResidentKilobytes();
+        // O comes when it comes, whatever Ctrl set going: an O that has to
+        // wait for it waits as part of the Open.
+        openDue_ = Clock::now() + std::chrono::milliseconds(chord_);
         if (chord_ > 0) {
             QWidget* focused = QApplication::focusWidget() != nullptr ? QApplication::focusWidget() : window_;
             QKeyEvent press(QEvent::KeyPress, Qt::Key_Control, Qt::ControlModifier);
@@ -141,7 +145,8 @@ private:
             QApplication::sendEvent(focused, &press);
             QApplication::sendEvent(focused, &release);
         }
-        QTimer::singleShot(chord_, this, &OpenTiming::OpenOnce);
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(openDue_ - Clock::now());
+        QTimer::singleShot(std::max(left, std::chrono::milliseconds(0)), Qt::PreciseTimer, this, &OpenTiming::OpenOnce);
     }
 
     void OpenOnce()
@@ -149,7 +154,7 @@ private:
         painted_ = false;
         timing_ = true;
         openDepth_ = depth_;
-        openStarted_ = Clock::now();
+        openStarted_ = std::min(Clock::now(), openDue_);
         window_->Open->trigger();
         if (--remaining_ > 0) {
             QTimer::singleShot(pause_ - chord_, this, &OpenTiming::PressCtrl);
@@ -173,7 +178,7 @@ private:
     int remaining_ = 0, pause_ = 0, chord_ = 0;
     bool timing_ = false, painted_ = false;
     int depth_ = 0, openDepth_ = 0;
-    Clock::time_point openStarted_;
+    Clock::time_point openDue_, openStarted_;
     std::vector<double> times_;
     long waitingMemory_ = 0;
 };
