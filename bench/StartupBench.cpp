@@ -279,6 +279,13 @@ double Largest(const std::vector<double>& values)
     return values.empty() ? 0 : *std::max_element(values.begin(), values.end());
 }
 
+// The share of `values` within one frame at 60 Hz, in per cent.
+double WithinAFrame(const std::vector<double>& values)
+{
+    const auto quick = std::count_if(values.begin(), values.end(), [](double value) { return value <= 16.0; });
+    return values.empty() ? 0 : 100.0 * static_cast<double>(quick) / static_cast<double>(values.size());
+}
+
 // A folder of the size many music folders have.
 std::filesystem::path MakeMusicFolder()
 {
@@ -307,11 +314,14 @@ void BenchOpens(const char* self, int rounds)
         }
     }
     std::filesystem::remove_all(folder);
-    std::printf("\n%-34s %12s %14s\n", "Open to the dialog painted", "median (ms)", "slowest (ms)");
-    std::printf("%-34s %12.1f %14.1f\n", "first, Ctrl+O", Median(first), Largest(first));
-    std::printf("%-34s %12.1f %14.1f\n", "first, Open with no Ctrl before", Median(firstUnannounced),
-                Largest(firstUnannounced));
-    std::printf("%-34s %12.1f %14.1f\n", "later, Ctrl+O", Median(later), Largest(later));
+    std::printf("\n%-34s %12s %14s %16s\n", "Open to the dialog painted", "median (ms)", "slowest (ms)",
+                "within 16 ms");
+    const auto row = [](const char* name, const std::vector<double>& values) {
+        std::printf("%-34s %12.1f %14.1f %15.0f%%\n", name, Median(values), Largest(values), WithinAFrame(values));
+    };
+    row("first, Ctrl+O", first);
+    row("first, Open with no Ctrl before", firstUnannounced);
+    row("later, Ctrl+O", later);
     std::printf("waiting before the first Open: %.1f MB resident\n", Median(waiting));
 }
 
