@@ -53,6 +53,16 @@ public:
                     Qt::SingleShotConnection);
     }
 
+    // What its first showing would do besides, done while it is hidden: it
+    // is laid out and drawn into a picture, which loads its fonts and
+    // icons, and given its window. Asked for through winId(), the window
+    // would make the main window's parts windows of their own.
+    void PrepareShowing()
+    {
+        static_cast<void>(grab());
+        create();
+    }
+
     void done(int result) override
     {
         for (QCompleter* completer : findChildren<QCompleter*>())
@@ -158,11 +168,7 @@ void QtFileDialog::Prepare()
     if (dialog_ != nullptr) return;  // a command came first
     QFileDialog& dialog = Dialog();
     UseModes(dialog, QFileDialog::AcceptOpen, QFileDialog::ExistingFile);
-    // What its first showing would do besides, drawn into a picture: lay it
-    // out and load its fonts and icons. Its window is left to the first
-    // showing, since asking for it makes the main window's parts windows of
-    // their own.
-    static_cast<void>(dialog.grab());
+    static_cast<KeptFileDialog&>(dialog).PrepareShowing();
 }
 
 QFileDialog& QtFileDialog::Dialog()

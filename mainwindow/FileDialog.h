@@ -18,9 +18,10 @@ public:
     virtual QString ShowSave() = 0;
 };
 
-// The toolkit's dialog: one object serves Open and Save As. It is built
-// and drawn once, hidden, when a command looks near (Ctrl pressed, a menu
-// shown), so that the first Open shows it as fast as later ones do.
+// The toolkit's dialog: one object serves Open and Save As. It is built,
+// drawn once and given its window, hidden, when a command looks near (Ctrl
+// pressed, a menu shown), so that the first Open shows it as fast as later
+// ones do.
 // Nothing of it (title, filter, folder, file name) is set by the program;
 // it only never asks whether to replace a file, since Save As writes none.
 class QtFileDialog final : public FileDialog {
