@@ -6,6 +6,7 @@
 #include <memory>
 
 class QFileDialog;
+class QObject;
 class QWidget;
 
 class FileDialog {
@@ -17,10 +18,12 @@ public:
     virtual QString ShowSave() = 0;
 };
 
-// The toolkit's dialog, built when first shown: one object then serves Open
-// and Save As. Nothing of it (title, filter, folder, file name) is set by
-// the program; it only never asks whether to replace a file, since Save As
-// writes none.
+// The toolkit's dialog: one object serves Open and Save As. It is built,
+// drawn once and given its window, hidden, when a command looks near (Ctrl
+// pressed, a menu shown), so that the first Open shows it as fast as later
+// ones do.
+// Nothing of it (title, filter, folder, file name) is set by the program;
+// it only never asks whether to replace a file, since Save As writes none.
 class QtFileDialog final : public FileDialog {
 public:
     explicit QtFileDialog(QWidget* parent);
@@ -29,8 +32,10 @@ public:
     QString ShowSave() override;
 
 private:
+    void Prepare();
     QFileDialog& Dialog();
     QString Show(QFileDialog& dialog);
     QWidget* parent_;
     std::unique_ptr<QFileDialog> dialog_;
+    std::unique_ptr<QObject> signOfACommand_;  // which starts Prepare()
 };

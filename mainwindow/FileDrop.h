@@ -17,8 +17,8 @@ struct DroppedFile {
 
 // The path that a text/uri-list names when it names exactly one file: URI
 // on this machine: its bytes, percent-decoded, without fragment or query.
-// Nothing for several URIs, another scheme or host, or a path no file can
-// have. Reads no file.
+// Nothing for several URIs, another scheme or host, a malformed escape or
+// an escaped slash, or a path no file can have. Reads no file.
 std::optional<QByteArray> SingleLocalPath(const QByteArray& uriList);
 
 // The bytes of a path as text: each name in it as UTF-8 where it is UTF-8,

@@ -8,12 +8,16 @@
 #include <QComboBox>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QFileSystemModel>
 #include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
 #include <QTest>
 #include <QTimer>
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <memory>
 
@@ -71,6 +75,98 @@ private slots:
         }
         real->Quit->trigger();
         real.reset();  // the dialog goes with the window
+    }
+
+    // Shown, the dialog follows its folder; built hidden, or kept hidden
+    // between commands, it follows none, and the next Open lists what
+    // changed meanwhile.
+    void theHiddenDialogFollowsNoFolderAndTheNextOpenListsItAgain()
+    {
+        Write("a.mp3", {});
+        MainForm real;
+        real.show();
+        QVERIFY(QTest::qWaitForWindowActive(&real));
+        // Prepared, and as if the last Open had ended in the folder.
+        QTest::keyPress(&real, Qt::Key_Control);
+        QVERIFY(QTest::qWaitFor([&] { return real.findChild<QFileDialog*>() != nullptr; }));
+        real.findChild<QFileDialog*>()->setDirectory(PathOf(folder->Path()));
+        auto* model = real.findChild<QFileDialog*>()->findChild<QFileSystemModel*>();
+        QVERIFY(model != nullptr);
+        // The names that the dialog lists.
+        const auto listing = [model] {
+            QStringList names;
+            const QModelIndex folder = model->index(model->rootPath());
+            for (int row = 0; row < model->rowCount(folder); ++row)
+                names << model->index(row, 0, folder).data().toString();
+            names.sort();
+            return names;
+        };
+        const auto names = [](std::initializer_list<const char*> written) {
+            QStringList list;
+            for (const char* name : written) list << QString::fromLatin1(name);
+            return list;
+        };
+        // Once the folder is listed and the hidden dialog has stopped
+        // following it.
+        QVERIFY(QTest::qWaitFor([&] { return listing() == names({"a.mp3"}); }));
+        QVERIFY(QTest::qWaitFor([&] { return model->testOption(QFileSystemModel::DontWatchForChanges); }));
+        Write("b.mp3", {});
+        QTest::qWait(1000);
+        QCOMPARE(listing(), names({"a.mp3"}));
+        // Opens the dialog, waits until it lists `first`, does `meanwhile`
+        // and waits until it lists `then`; what it listed last is `seen`.
+        QStringList seen;
+        const auto open = [&](const QStringList& first, const std::function<void()>& meanwhile,
+                              const QStringList& then) {
+            QTimer::singleShot(0, [&] {
+                static_cast<void>(QTest::qWaitFor([&] { return listing() == first; }, 5000));  // checked below
+                meanwhile();
+                static_cast<void>(QTest::qWaitFor([&] { return listing() == then; }, 5000));
+                seen = listing();
+                if (QWidget* shown = QApplication::activeModalWidget()) shown->close();
+            });
+            real.Open->trigger();
+        };
+        const auto writeC = [&] { Write("c.mp3", {}); };
+        const auto nothing = [] {};
+        open(names({"a.mp3", "b.mp3"}), writeC, names({"a.mp3", "b.mp3", "c.mp3"}));
+        QCOMPARE(seen, names({"a.mp3", "b.mp3", "c.mp3"}));
+        std::filesystem::remove(folder->Path() / "a.mp3");
+        Write("d.mp3", {});
+        QTest::qWait(1000);
+        QCOMPARE(listing(), names({"a.mp3", "b.mp3", "c.mp3"}));
+        open(names({"b.mp3", "c.mp3", "d.mp3"}), nothing, names({"b.mp3", "c.mp3", "d.mp3"}));
+        QCOMPARE(seen, names({"b.mp3", "c.mp3", "d.mp3"}));
+    }
+
+    // Built at the first sign of a command, not before: it would hold back
+    // the window's first picture and hold memory that may never be needed.
+    void theToolkitDialogIsPreparedWhenACommandLooksNear_data()
+    {
+        QTest::addColumn<bool>("menu");  // else Ctrl, the first key of Ctrl+O
+        QTest::newRow("Ctrl pressed") << false;
+        QTest::newRow("a menu shown") << true;
+    }
+
+    void theToolkitDialogIsPreparedWhenACommandLooksNear()
+    {
+        QFETCH(bool, menu);
+        MainForm real;
+        real.show();
+        QVERIFY(QTest::qWaitForWindowActive(&real));
+        QTest::qWait(200);
+        QVERIFY(real.findChildren<QFileDialog*>().isEmpty());
+        if (menu) {
+            QMenu* file = real.menuBar()->actions().constFirst()->menu();
+            file->popup(real.mapToGlobal(QPoint()));
+            QVERIFY(QTest::qWaitForWindowExposed(file));
+            file->close();
+        } else {
+            QTest::keyPress(&real, Qt::Key_Control);
+            QTest::keyRelease(&real, Qt::Key_Control);
+        }
+        QVERIFY(QTest::qWaitFor([&] { return real.findChildren<QFileDialog*>().size() == 1; }));
+        QVERIFY(real.findChild<QFileDialog*>()->isHidden());
     }
 
     void theToolkitDialogIsBuiltOnFirstUseAndLeavesNothingOpen()

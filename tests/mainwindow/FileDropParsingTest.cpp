@@ -33,7 +33,14 @@ private slots:
         QTest::newRow("another host") << QByteArray("file://elsewhere.example/t/a.mp3") << none;
         QTest::newRow("host without path") << QByteArray("file://localhost") << none;
         QTest::newRow("relative") << QByteArray("file:a.mp3") << none;
+        QTest::newRow("an escaped %") << QByteArray("file:///t/100%25.mp3") << QByteArray("/t/100%.mp3");
         QTest::newRow("a zero byte") << QByteArray("file:///t/a%00.mp3") << none;
+        QTest::newRow("escaped slashes") << QByteArray("file:///tmp/a%2F..%2F..%2Fetc%2Fpasswd") << none;
+        QTest::newRow("an escaped slash, lower case") << QByteArray("file:///t/a%2fb.mp3") << none;
+        QTest::newRow("a malformed escape") << QByteArray("file:///t/a%zz.mp3") << none;
+        QTest::newRow("half an escape") << QByteArray("file:///t/a%4g.mp3") << none;
+        QTest::newRow("an escape cut off") << QByteArray("file:///t/a.mp3%4") << none;
+        QTest::newRow("a lone %") << QByteArray("file:///t/a.mp3%") << none;
         QTest::newRow("longer than any path") << "file:///" + QByteArray(5000, 'a') << none;
         QTest::newRow("a 1 MB line") << "file:///" + QByteArray(1 << 20, 'a') << none;
     }
