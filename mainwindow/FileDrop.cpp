@@ -5,6 +5,7 @@
 #include <QStringDecoder>
 #include <QSysInfo>
 
+#include <cctype>
 #include <climits>
 #include <system_error>
 
@@ -27,36 +28,20 @@ QByteArrayList UriLines(const QByteArray& list)
     return uris;
 }
 
-int HexDigit(char digit)
-{
-    if (digit >= '0' && digit <= '9') return digit - '0';
-    if (digit >= 'a' && digit <= 'f') return digit - 'a' + 10;
-    if (digit >= 'A' && digit <= 'F') return digit - 'A' + 10;
-    return -1;
-}
-
 // A URI's path, percent-decoded to raw bytes; nothing where it is not
 // plainly one path, as GLib refuses it: a % not followed by two hex digits,
 // or an escaped slash or zero byte, which would make other names of the
 // path than the ones written (a%2F..%2Fb is one name, not a walk up).
 std::optional<QByteArray> DecodedPath(const QByteArray& escaped)
 {
-    QByteArray bytes;
-    bytes.reserve(escaped.size());
-    for (qsizetype at = 0; at < escaped.size(); ++at) {
-        if (escaped[at] != '%') {
-            bytes += escaped[at];
-            continue;
-        }
-        const int high = at + 1 < escaped.size() ? HexDigit(escaped[at + 1]) : -1;
-        const int low = at + 2 < escaped.size() ? HexDigit(escaped[at + 2]) : -1;
-        if (high < 0 || low < 0) return std::nullopt;
-        const char byte = static_cast<char>(high * 16 + low);
-        if (byte == '/' || byte == '\0') return std::nullopt;
-        bytes += byte;
-        at += 2;
+    const auto isHex = [](char c) { return std::isxdigit(static_cast<unsigned char>(c)) != 0; };
+    for (qsizetype at = escaped.indexOf('%'); at >= 0; at = escaped.indexOf('%', at + 1)) {
+        const QByteArray digits = escaped.mid(at + 1, 2);
+        if (digits.size() < 2 || !isHex(digits[0]) || !isHex(digits[1]) || digits == "00"
+            || digits.compare("2f", Qt::CaseInsensitive) == 0)
+            return std::nullopt;
     }
-    return bytes;
+    return QByteArray::fromPercentEncoding(escaped);
 }
 
 // The path of a file: URI on this machine, percent-decoded to raw bytes.
