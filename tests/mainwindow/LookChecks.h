@@ -3,8 +3,10 @@
 // each, empty when the window passes.
 #pragma once
 
+#include <QApplication>
 #include <QColor>
 #include <QStringList>
+#include <QTest>
 
 class MainForm;
 class QImage;
@@ -18,6 +20,19 @@ bool IsInstalled(const QString& style);
 // Styles that must be there, named in SONABEL_REQUIRED_STYLES (by scripts/test):
 // a missing one fails rather than passing unmeasured.
 bool IsRequired(const QString& style);
+
+// Sets the row's style; a style that is not installed skips the row, or
+// fails it where the style is required. A macro, as only the test function
+// itself can skip or fail.
+#define LOOKCHECKS_USE_STYLE(style)                                                                     \
+    do {                                                                                                \
+        if (!LookChecks::IsInstalled(style)) {                                                          \
+            if (LookChecks::IsRequired(style))                                                          \
+                QFAIL(qPrintable(style + QStringLiteral(" is required but not installed")));            \
+            QSKIP(qPrintable(QStringLiteral("NOT CHECKED: the style %1 is not installed").arg(style))); \
+        }                                                                                               \
+        QVERIFY(QApplication::setStyle(style));                                                         \
+    } while (false)
 
 // WCAG 2 contrast of two colours by relative luminance, 1 to 21.
 double Contrast(const QColor& a, const QColor& b);

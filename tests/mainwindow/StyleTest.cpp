@@ -103,12 +103,7 @@ private slots:
         QFETCH(QString, style);
         QFETCH(double, edge);
         QFETCH(double, ratio);
-        if (!LookChecks::IsInstalled(style)) {
-            if (LookChecks::IsRequired(style))
-                QFAIL(qPrintable(style + QStringLiteral(" is required but not installed")));
-            QSKIP(qPrintable(QStringLiteral("NOT CHECKED: the style %1 is not installed").arg(style)));
-        }
-        QVERIFY(QApplication::setStyle(style));
+        LOOKCHECKS_USE_STYLE(style);
         QFont desktop = desktopFont_;
         desktop.setPixelSize(qRound(12 * ratio));
         QApplication::setFont(desktop);
