@@ -1,6 +1,7 @@
 // The tag reader: detects and reads the ID3v1/ID3v1.1 trailer and the ID3v2
-// tag of an MP3 file. Free procedures over plain records; nothing is kept
-// between calls and no file is ever written.
+// tag of an MP3 file. Free procedures over plain records; nothing of a file
+// is kept between calls (each thread keeps only its last code-page
+// conversion, which is costly to open) and no file is ever written.
 #pragma once
 
 #include <algorithm>
