@@ -76,9 +76,12 @@ private slots:
         for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM", "XDG_SESSION_TYPE",
                                  "QT_FATAL_WARNINGS", "QT_FATAL_CRITICALS", "QT_MESSAGE_PATTERN", "QT_LOGGING_RULES"})
             started.remove(QString::fromLatin1(name));
-        // A runtime folder, which the toolkit would warn about otherwise.
+        // A runtime folder and a UTF-8 locale, which the toolkit would warn
+        // about otherwise (Qt 6.8 of a locale that is not UTF-8, such as a
+        // user's C where LANG is unset).
         const QTemporaryDir runtime;
         started.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime.path());
+        started.insert(QStringLiteral("LC_ALL"), QStringLiteral("C.UTF-8"));
         for (const QString& setting : environment)
             started.insert(setting.section(u'=', 0, 0), setting.section(u'=', 1));
         QProcess program;
