@@ -1,5 +1,7 @@
 # Sourced by the scripts that start a desktop session of their own.
 #
+# end_session FOLDER: ends the session made in FOLDER, then removes it.
+#
 # start_xvfb FOLDER [Xvfb options...]: starts a virtual X server, its
 # messages in FOLDER/xvfb.log, and sets XVFB_PID (as soon as it runs, for the
 # caller's clean-up) and DISPLAY (once it accepts connections). Without
@@ -63,5 +65,36 @@ start_xvfb() {
         [ $? -eq 1 ] || return 1
     done
     XVFB_FAILURE="${XVFB_FAILURE:-every display of $range is in use}"
+    return 1
+}
+
+# session_processes FOLDER: the processes whose environment names FOLDER, as
+# that of every process of a session made there does, whatever its bus
+# started for it included. Searched with an empty environment of its own,
+# so that the search does not find itself.
+session_processes() {
+    env -i grep -l -s -z -F -e "$1/" /proc/[0-9]*/environ | env -i sed -n 's|^/proc/\([0-9]*\)/environ$|\1|p'
+}
+
+# A process of the session still running after the folder is removed could
+# make it again, as a service writing its state on the way out does. So they
+# are ended first (asked, then killed after 10 s), and the folder removed
+# once what was mounted in it is gone too. 1 when it stays.
+end_session() {
+    local folder="$1" pids pid asked=" " tries
+    for ((tries = 100; tries > 0; tries--)); do
+        pids=$(session_processes "$folder")
+        [ -n "$pids" ] || break
+        # Each is asked once: asked again, one on its way out may stop short.
+        for pid in $pids; do
+            [[ "$asked" == *" $pid "* ]] || { kill "$pid" 2>/dev/null || true; asked+="$pid "; }
+        done
+        sleep 0.1
+    done
+    [ -z "$pids" ] || kill -KILL $pids 2>/dev/null || true
+    for ((tries = 100; tries > 0; tries--)); do
+        rm -rf --one-file-system "$folder" 2>/dev/null && return 0
+        sleep 0.1
+    done
     return 1
 }
