@@ -30,14 +30,15 @@ QByteArrayList UriLines(const QByteArray& list)
 
 // A URI's path, percent-decoded to raw bytes; nothing where it is not
 // plainly one path, as GLib refuses it: a % not followed by two hex digits,
-// or an escaped slash or zero byte, which would make other names of the
-// path than the ones written (a%2F..%2Fb is one name, not a walk up).
+// or an escaped slash, which would make other names of the path than the
+// ones written (a%2F..%2Fb is one name, not a walk up). A zero byte, escaped
+// or not, is refused with the decoded path.
 std::optional<QByteArray> DecodedPath(const QByteArray& escaped)
 {
     const auto isHex = [](char c) { return std::isxdigit(static_cast<unsigned char>(c)) != 0; };
     for (qsizetype at = escaped.indexOf('%'); at >= 0; at = escaped.indexOf('%', at + 1)) {
         const QByteArray digits = escaped.mid(at + 1, 2);
-        if (digits.size() < 2 || !isHex(digits[0]) || !isHex(digits[1]) || digits == "00"
+        if (digits.size() < 2 || !isHex(digits[0]) || !isHex(digits[1])
             || digits.compare("2f", Qt::CaseInsensitive) == 0)
             return std::nullopt;
     }
