@@ -95,7 +95,6 @@ class Converter {
 public:
     explicit Converter(int codePage)
         : descriptor_(::iconv_open(iconvCharacters, IconvName(codePage).c_str())),
-          codePage_(codePage),
           holdsBack_(codePage == 1255 || codePage == 1258)
     {
         if (descriptor_ == reinterpret_cast<iconv_t>(-1))
@@ -104,16 +103,6 @@ public:
     ~Converter() { ::iconv_close(descriptor_); }
     Converter(const Converter&) = delete;
     Converter& operator=(const Converter&) = delete;
-
-    int CodePage() const { return codePage_; }
-
-    // Back to the initial state for a later read, keeping no more room than
-    // a tag's usual fields need.
-    void Rewind()
-    {
-        ::iconv(descriptor_, nullptr, nullptr, nullptr, nullptr);
-        if (output_.units.size() > keptRoom) output_.units = std::u32string();
-    }
 
     std::u16string Convert(std::span<const std::uint8_t> bytes)
     {
@@ -218,11 +207,8 @@ private:
         return lead == Lead::yes;
     }
 
-    static constexpr std::size_t keptRoom = 256;  // characters
-
     iconv_t descriptor_;
     Output output_;
-    int codePage_;
     bool holdsBack_;  // 1255 and 1258 combine letters with the marks that follow
     enum class Lead : std::uint8_t { unknown, no, yes };
     std::array<Lead, 0x80> leadBytes_{};  // for the bytes 0x80 to 0xFF
@@ -262,31 +248,17 @@ bool IsAscii(std::span<const std::uint8_t> bytes)
     return std::ranges::all_of(bytes, [](std::uint8_t b) { return b < 0x80; });
 }
 
-// Opening a conversion costs more than reading a small tag, so each thread
-// keeps the last one its reads used for the next read in that code page.
-thread_local std::unique_ptr<Converter> spareConverter;
-
 }  // namespace
 
 CodePageConverter::CodePageConverter(int codePage) : codePage_(codePage) {}
 
-CodePageConverter::~CodePageConverter()
-{
-    if (converter_ == nullptr) return;
-    converter_->Rewind();
-    spareConverter = std::move(converter_);
-}
+CodePageConverter::~CodePageConverter() = default;
 
 std::u16string CodePageConverter::operator()(std::span<const std::uint8_t> bytes)
 {
     if (IsAscii(bytes)) return std::u16string(bytes.begin(), bytes.end());
-    if (converter_ == nullptr) {
-        const int codePage = codePage_ == systemCodePage ? SystemCodePage() : codePage_;
-        if (spareConverter != nullptr && spareConverter->CodePage() == codePage)
-            converter_ = std::move(spareConverter);
-        else
-            converter_ = std::make_unique<Converter>(codePage);
-    }
+    if (converter_ == nullptr)
+        converter_ = std::make_unique<Converter>(codePage_ == systemCodePage ? SystemCodePage() : codePage_);
     return converter_->Convert(bytes);
 }
 

@@ -25,8 +25,7 @@ class Converter;
 
 // Bytes to text through one code page, for all the texts of one read:
 // opening a conversion costs more than converting a field, so it is opened
-// once, on the first run that is not ASCII, and kept by the thread for its
-// next read in the same code page. A byte or pair the code page does not
+// once, on the first run that is not ASCII. A byte or pair the code page does not
 // define, and a lead byte cut off by the end of the run, become one U+FFFD
 // each; the rest converts as iconv converts it.
 class CodePageConverter {

@@ -14,8 +14,7 @@ namespace ID3Module {
 namespace {
 
 // Reads start small, since most calls want a few bytes at one place, and
-// grow while the caller walks on through the file; a caller that knows how
-// far it reads plans them instead.
+// grow while the caller walks on through the file.
 constexpr std::size_t firstFill = 4 * 1024;
 constexpr std::size_t bufferCapacity = 64 * 1024;
 
@@ -80,10 +79,7 @@ void FileHandle::ReadFromDisk(std::int64_t position, std::span<std::uint8_t> out
 std::span<const std::uint8_t> FileHandle::Refill(std::int64_t position)
 {
     if (position < 1 || position > length_) return {};
-    if (position < plannedEnd_)
-        fillSize_ = static_cast<std::size_t>(std::min<std::int64_t>(bufferCapacity, plannedEnd_ - position));
-    else
-        fillSize_ = fillSize_ == 0 ? firstFill : std::min(bufferCapacity, fillSize_ * 2);
+    fillSize_ = fillSize_ == 0 ? firstFill : std::min(bufferCapacity, fillSize_ * 2);
     if (bufferRoom_ < fillSize_) {
         // Grown as the walk goes on, so that a small tag never pays for a large buffer.
         buffer_ = std::make_unique_for_overwrite<std::uint8_t[]>(fillSize_);

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <filesystem>
 #include <memory>
 #include <span>
@@ -86,7 +87,7 @@ public:
     void Read(std::int64_t position, std::span<std::uint8_t> out)
     {
         if (const auto buffered = Buffered(position); out.size() <= buffered.size())
-            std::copy_n(buffered.begin(), out.size(), out.begin());
+            std::memcpy(out.data(), buffered.data(), out.size());  // inlined for the small fixed reads
         else
             ReadPastBuffer(position, out);
     }
@@ -97,16 +98,6 @@ public:
         const auto buffered = Buffered(position);
         return buffered.empty() ? Refill(position) : buffered;
     }
-    // Whether the `count` bytes from `position` are read without a refill.
-    bool Holds(std::int64_t position, std::int64_t count) const
-    {
-        return static_cast<std::int64_t>(Buffered(position).size()) >= count;
-    }
-    // The caller reads nothing at or behind `end` (but a look-ahead byte):
-    // a fill in front of it reads up to it, as much as the buffer holds.
-    void PlanReads(std::int64_t end) { plannedEnd_ = end; }
-    // Empties the buffer, so that the next read fills it from where it reads.
-    void Discard() { bufferSize_ = 0; }
 
 private:
     std::span<const std::uint8_t> Buffered(std::int64_t position) const
@@ -128,7 +119,6 @@ private:
     std::size_t bufferSize_ = 0;    // bytes held
     std::size_t fillSize_ = 0;      // bytes asked for by the last fill
     std::int64_t bufferStart_ = 0;  // position of buffer_[0]
-    std::int64_t plannedEnd_ = 0;   // none yet
 };
 
 // --- File text reading ---------------------------------------------------

@@ -99,31 +99,6 @@ std::int64_t ShortestBody(FrameKind kind)
     return kind == FrameKind::Comment ? 4 : 1;
 }
 
-// A year or track number stored as one to four plain digits in the code
-// page, ended by the body, a zero or an ASCII character that ends the
-// number for TextToInteger too, with only ASCII up to the zero: what
-// TextToInteger makes of its text, read without converting it (the code
-// page is not even opened). Anything else gives -1.
-std::int32_t ShortNumber(std::span<const std::uint8_t> frameData)
-{
-    constexpr std::size_t mostDigits = 4;  // 9999 fits
-    const auto isDigit = [](std::uint8_t b) { return b >= '0' && b <= '9'; };
-    // A point, an exponent or white space (which TextToInteger drops) could
-    // carry the number on.
-    const auto carriesOn = [](std::uint8_t b) {
-        return b == '.' || b == 'E' || b == 'e' || b == ' ' || b == '\t' || b == '\n';
-    };
-    if (frameData.empty() || frameData[0] != 0) return -1;
-    std::int32_t value = 0;
-    std::size_t at = 1;
-    for (; at < frameData.size() && at <= mostDigits + 1 && isDigit(frameData[at]); ++at)
-        value = value * 10 + (frameData[at] - '0');
-    if (at == 1 || at > mostDigits + 1 || (at < frameData.size() && carriesOn(frameData[at]))) return -1;
-    for (; at < frameData.size() && frameData[at] != 0; ++at)
-        if (frameData[at] >= 0x80) return -1;
-    return value;
-}
-
 void FillField(ID3v2Tag& tag, const KnownFrame& frame, std::span<const std::uint8_t> frameData,
                CodePageConverter& toText)
 {
@@ -133,10 +108,7 @@ void FillField(ID3v2Tag& tag, const KnownFrame& frame, std::span<const std::uint
         tag.*frame.text = DecodeFrameText(frameData, frameCursor, encodingFromFrame, toText);
         break;
     case FrameKind::Number:
-        if (const std::int32_t value = ShortNumber(frameData); value >= 0)
-            tag.*frame.number = static_cast<std::int16_t>(value);
-        else
-            tag.*frame.number = TextToInteger(DecodeFrameText(frameData, frameCursor, encodingFromFrame, toText));
+        tag.*frame.number = TextToInteger(DecodeFrameText(frameData, frameCursor, encodingFromFrame, toText));
         break;
     case FrameKind::Comment: {
         const std::uint8_t encoding = TakeFrameBytes(frameData, frameCursor, 1)[0];
@@ -175,178 +147,45 @@ ExtendedHeader ReadExtendedHeader(FileHandle& file, std::int64_t& tagCursor, boo
     return header;
 }
 
-// The ten bytes of the frame header at `tagCursor`, which must fit before
-// `limit`: straight from the file's buffer when nothing is to be undone,
-// else walked into `scratch`. Null when the file ends inside them.
-const std::uint8_t* TakeFrameHeader(FileHandle& file, std::int64_t& tagCursor, std::int64_t limit,
-                                    bool unsynchronisation, std::array<std::uint8_t, frameHeaderSize>& scratch)
-{
-    if (!unsynchronisation) {
-        if (const auto window = file.Window(tagCursor); window.size() >= frameHeaderSize) {
-            tagCursor += frameHeaderSize;
-            return window.data();
-        }
-    }
-    // The ID is stored as it is; size and flags as the tag's flag says.
-    ConsumeTagBytes(file, tagCursor, 4, false, limit, scratch.data());
-    if (ConsumeTagBytes(file, tagCursor, 6, unsynchronisation, limit, scratch.data() + 4) < 6) return nullptr;
-    return scratch.data();
-}
-
-// How many frame headers of ten zero bytes stand at the start of `stored`
-// within `room` bytes: each is an empty frame of no known ID, which the
-// walk passes over to the next ten bytes, as it passes over padding.
-std::int64_t ZeroHeaders(std::span<const std::uint8_t> stored, std::int64_t room)
-{
-    constexpr std::size_t size = frameHeaderSize;
-    constexpr std::array<std::uint8_t, size> zeroHeader{};
-    const std::size_t most = static_cast<std::size_t>(std::min(static_cast<std::int64_t>(stored.size()), room)) / size;
-    std::size_t count = 0;
-    while (count < most && std::ranges::equal(stored.subspan(count * size, size), zeroHeader)) ++count;
-    return static_cast<std::int64_t>(count);
-}
-
-// When `header` is ten zero bytes, moves `tagCursor`, just behind it, past
-// the zero headers that follow it in the buffer. Out of line, so that the
-// walk's loop stays as fast for every other frame.
-[[gnu::noinline]] bool PassZeroHeaders(FileHandle& file, const std::uint8_t* header, std::int64_t& tagCursor,
-                                       std::int64_t limit)
-{
-    if (ZeroHeaders({header, frameHeaderSize}, frameHeaderSize) == 0) return false;
-    tagCursor += ZeroHeaders(file.Window(tagCursor), limit - tagCursor) * frameHeaderSize;
-    return true;
-}
-
-// The `size` body bytes at `tagCursor`, which must fit before `limit`,
-// moving past them: straight from the file's buffer when nothing is to be
-// undone, else delivered into `scratch`. False when the file ends inside.
-bool TakeBody(FileHandle& file, std::int64_t& tagCursor, std::int64_t size, bool unsynchronisation, std::int64_t limit,
-              ByteRun& scratch, std::span<const std::uint8_t>& body)
-{
-    if (!unsynchronisation && file.Holds(tagCursor, size)) {
-        body = file.Window(tagCursor).first(static_cast<std::size_t>(size));
-        tagCursor += size;
-        return true;
-    }
-    scratch.resize(static_cast<std::size_t>(size));
-    body = scratch;
-    return ConsumeTagBytes(file, tagCursor, size, unsynchronisation, limit, scratch.data()) == size;
-}
-
-// The last text or comment frame of each known ID so far, by its place in
-// knownFrames, not yet decoded: only the last one fills the field, and
-// such a body, once it is long enough for its layout, decodes without
-// failing, so the earlier ones need not be decoded at all.
-struct WaitingFrames {
-    struct Body {
-        std::int64_t start = 0, size = 0, end = 0;  // stored positions; start 0: none
-    };
-    std::array<Body, knownFrames.size()> bodies{};
-    int count = 0;
-
-    void Wait(std::size_t frame, Body body)
-    {
-        count += bodies[frame].start == 0 ? 1 : 0;
-        bodies[frame] = body;
-    }
-
-    std::int64_t FirstStart() const
-    {
-        std::int64_t first = noLimit;
-        for (const Body& body : bodies)
-            if (body.start != 0) first = std::min(first, body.start);
-        return first;
-    }
-};
-
-// Waiting bodies at most this far behind the end of the next read are read
-// again with it rather than decoded first: reading a few kilobytes again
-// costs less than decoding texts that later frames may replace.
-constexpr std::int64_t readAgain = 4 * 1024;
-
-// Decodes the waiting frames, in file order. Those that have left the
-// file's buffer come back in one fill, to the end of the last of them.
-void DecodeWaiting(FileHandle& file, WaitingFrames& waiting, bool unsynchronisation, std::int64_t limit,
-                   std::int64_t plannedEnd, ByteRun& scratch, CodePageConverter& toText, ID3v2Tag& tag)
-{
-    std::array<std::size_t, knownFrames.size()> order{};
-    std::size_t count = 0;
-    for (std::size_t i = 0; i < knownFrames.size(); ++i)
-        if (waiting.bodies[i].start != 0) order[count++] = i;
-    const auto inFileOrder = std::span(order).first(count);
-    std::ranges::sort(inFileOrder, {}, [&](std::size_t i) { return waiting.bodies[i].start; });
-    if (count > 0) file.PlanReads(waiting.bodies[inFileOrder.back()].end + 1);  // and a look-ahead byte
-    for (const std::size_t i : inFileOrder) {
-        auto& [start, size, end] = waiting.bodies[i];
-        std::int64_t tagCursor = start;
-        std::span<const std::uint8_t> body;
-        TakeBody(file, tagCursor, size, unsynchronisation, limit, scratch, body);  // whole before, whole again
-        FillField(tag, knownFrames[i], body, toText);
-        start = 0;
-    }
-    waiting.count = 0;
-    file.PlanReads(plannedEnd);
-}
-
-// Walks the frames from `tagCursor` while it lies inside the frame area.
-// The walk ends quietly at a frame that does not fit before the end of the
-// area or of the file: nothing past the file is read or allocated for.
-// Numbers are decoded as they come, since one that overflows ends the read
-// there; texts wait until the walk is done, or until the buffer that holds
-// them is about to move on far past them.
+// Walks the frames from `tagCursor` while it lies inside the frame area,
+// filling the record as each known frame comes, so that the last of an ID
+// wins. The walk ends quietly at a frame that does not fit before the end
+// of the area or of the file: nothing past the file is read or allocated
+// for. A body that fills no field is passed over unread.
 void WalkFrames(FileHandle& file, std::int64_t tagCursor, std::int64_t frameAreaEnd, bool unsynchronisation,
-                std::int64_t plannedEnd, ID3v2Tag& tag)
+                ID3v2Tag& tag)
 {
     const std::int64_t limit = std::min(frameAreaEnd, file.Length() + 1);
-    std::array<std::uint8_t, frameHeaderSize> scratch;
-    ByteRun frameData;
     CodePageConverter toText;
-    WaitingFrames waiting;
-    const auto beforeReading = [&](std::int64_t count) {
-        if (waiting.count == 0 || file.Holds(tagCursor, count)) return;
-        if (const std::int64_t first = waiting.FirstStart(); tagCursor + count - first <= readAgain) {
-            file.Discard();
-            file.Window(first);  // the next fill starts at the first waiting body
-            return;
-        }
-        DecodeWaiting(file, waiting, unsynchronisation, limit, plannedEnd, frameData, toText, tag);
-    };
+    ByteRun frameData;
     do {
+        // ID (4), size (4), flags (2), all as stored, which fits before the
+        // limit; size and flags again by the rule where it is undone.
+        std::array<std::uint8_t, frameHeaderSize> header;
         if (tagCursor + frameHeaderSize > limit) break;
-        beforeReading(frameHeaderSize);
-        // ID (4), size (4), flags (2)
-        const std::uint8_t* header = TakeFrameHeader(file, tagCursor, limit, unsynchronisation, scratch);
-        if (header == nullptr) break;
-        const std::span<const std::uint8_t, 4> id(header, 4);
-        const std::int64_t frameSize = BigEndianValue(std::span<const std::uint8_t, 4>(header + 4, 4), 8);
+        file.Read(tagCursor, header);
+        if (!unsynchronisation) {
+            tagCursor += frameHeaderSize;
+        } else if (tagCursor += 4; ConsumeTagBytes(file, tagCursor, 6, true, limit, header.data() + 4) < 6) {
+            break;
+        }
+        const std::int64_t frameSize = BigEndianValue(std::span(header).subspan<4, 4>(), 8);
         const std::uint8_t formatFlags = header[9];
         // decompressed size, encryption method, group identifier
         const std::int64_t extraBytes = (IsBitSet(formatFlags, 7) ? 4 : 0) + (IsBitSet(formatFlags, 6) ? 1 : 0)
                                         + (IsBitSet(formatFlags, 5) ? 1 : 0);
-        const KnownFrame* frame = FindKnownFrame(id);  // before a read can move the buffer under `header`
-        // Padding: the zero headers behind this one are passed over together,
-        // as far as the buffer holds them. Zeros carry no inserted zero, so
-        // this holds with unsynchronisation too.
-        if (frameSize == 0 && frame == nullptr && PassZeroHeaders(file, header, tagCursor, limit)) continue;
         if (extraBytes > 0
             && ConsumeTagBytes(file, tagCursor, extraBytes, unsynchronisation, limit, nullptr) < extraBytes)
             break;
         if (frameSize > limit - tagCursor) break;
 
-        // A body that fills no field is passed over unread.
+        const KnownFrame* frame = FindKnownFrame(std::span(header).first<4>());
         const bool fills = frame != nullptr && frameSize >= ShortestBody(frame->kind);
-        if (unsynchronisation || (fills && frame->kind == FrameKind::Number)) beforeReading(frameSize + 1);
-        if (fills && frame->kind == FrameKind::Number) {
-            std::span<const std::uint8_t> body;
-            if (!TakeBody(file, tagCursor, frameSize, unsynchronisation, limit, frameData, body)) break;
-            FillField(tag, *frame, body, toText);
-            continue;
-        }
-        const std::int64_t start = tagCursor;
-        if (ConsumeTagBytes(file, tagCursor, frameSize, unsynchronisation, limit, nullptr) < frameSize) break;
-        if (fills) waiting.Wait(static_cast<std::size_t>(frame - knownFrames.data()), {start, frameSize, tagCursor});
+        if (fills) frameData.resize(static_cast<std::size_t>(frameSize));
+        std::uint8_t* const body = fills ? frameData.data() : nullptr;  // null: passed over
+        if (ConsumeTagBytes(file, tagCursor, frameSize, unsynchronisation, limit, body) < frameSize) break;
+        if (fills) FillField(tag, *frame, frameData, toText);
     } while (tagCursor < frameAreaEnd);
-    DecodeWaiting(file, waiting, unsynchronisation, limit, plannedEnd, frameData, toText, tag);
 }
 
 }  // namespace
@@ -366,9 +205,6 @@ ID3v2Tag ReadID3v2Tag(const std::filesystem::path& path)
     tag.TagSize = static_cast<std::int32_t>(BigEndianValue(std::span(header).subspan<3, 4>(), 7));
 
     std::int64_t tagCursor = headerSize + 1;
-    // The tag's bytes and the look-ahead byte behind them, each read once.
-    const std::int64_t plannedEnd = tagCursor + tag.TagSize + 1;
-    file.PlanReads(plannedEnd);
     std::int64_t paddingSize = 0;
     if (tag.MajorVersion >= 3 && tag.ExtendedHeader) {
         const ExtendedHeader extended = ReadExtendedHeader(file, tagCursor, tag.Unsynchronisation);
@@ -376,7 +212,7 @@ ID3v2Tag ReadID3v2Tag(const std::filesystem::path& path)
         tag.Crc = extended.crc;
         paddingSize = extended.paddingSize;
     }
-    WalkFrames(file, tagCursor, tag.TagSize + headerSize + 1 - paddingSize, tag.Unsynchronisation, plannedEnd, tag);
+    WalkFrames(file, tagCursor, tag.TagSize + headerSize + 1 - paddingSize, tag.Unsynchronisation, tag);
     return tag;
 }
 

@@ -21,7 +21,6 @@ bool HasMarker(FileHandle& file, std::int64_t position, std::string_view marker)
 TagKind DetectTagKind(const std::filesystem::path& path)
 {
     FileHandle file(path, FileHandle::IfMissing::ReadAsEmpty);
-    file.PlanReads(1 + 3);  // the marker, not the tag behind it
     if (HasMarker(file, 1, "ID3")) return TagKind::ID3v2Header;
     const std::int64_t length = file.Length();
     if (length >= trailerSize && HasMarker(file, length - trailerSize + 1, "TAG")) return TagKind::ID3v1Trailer;

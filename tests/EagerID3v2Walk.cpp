@@ -97,9 +97,7 @@ std::int64_t Consume(FileHandle& file, std::int64_t& position, std::int64_t coun
                      std::int64_t limit, std::uint8_t* out)
 {
     if (!unsynchronisation) return ConsumeTagBytes(file, position, count, false, limit, out);
-    const Consumed consumed = ConsumeByteByByte(file, position, count, limit, out);
-    position = consumed.position;
-    return consumed.delivered;
+    return ConsumeByteByByte(file, position, count, limit, out);
 }
 
 void WalkFrames(FileHandle& file, std::int64_t tagCursor, std::int64_t frameAreaEnd, bool unsynchronisation,

@@ -154,9 +154,50 @@ TEST(ReadTagBytes, APositionInFrontOfTheFileIsARangeError)
 
 namespace {
 
-// Random stored bytes in one of four shapes: dense FF and 00, long FF runs,
-// picture-like data with an FF in about seventeen, and any of these with
-// an FF as the file's last byte.
+// Stored bytes handed out as a FileHandle hands them out, in windows that
+// end at the next of `edges` (sorted 0-based offsets), counting every byte
+// it hands out: what a walk over it can look at.
+class CountingStoredBytes {
+public:
+    CountingStoredBytes(const Bytes& stored, std::vector<std::int64_t> edges)
+        : stored_(stored), edges_(std::move(edges))
+    {
+    }
+
+    std::span<const std::uint8_t> Window(std::int64_t position)
+    {
+        const std::int64_t size = std::ssize(stored_);
+        if (position < 1 || position > size) return {};
+        const auto edge = std::upper_bound(edges_.begin(), edges_.end(), position - 1);
+        const std::int64_t end = edge == edges_.end() ? size : std::min(size, *edge);
+        handedOut += end - (position - 1);
+        return std::span(stored_).subspan(static_cast<std::size_t>(position - 1),
+                                          static_cast<std::size_t>(end - (position - 1)));
+    }
+    std::uint8_t ByteAt(std::int64_t position)
+    {
+        ++handedOut;
+        return position >= 1 && position <= std::ssize(stored_) ? stored_[position - 1] : 0;
+    }
+
+    std::int64_t handedOut = 0;
+
+private:
+    const Bytes& stored_;
+    std::vector<std::int64_t> edges_;
+};
+
+// Windows of `size` bytes, as a FileHandle's full buffer.
+std::vector<std::int64_t> EvenEdges(std::int64_t storedSize, std::int64_t size)
+{
+    std::vector<std::int64_t> edges;
+    for (std::int64_t edge = size; edge < storedSize; edge += size) edges.push_back(edge);
+    return edges;
+}
+
+// Random stored bytes in one of three shapes: dense FF and 00, long FF
+// runs, picture-like data with an FF in about seventeen; in some, an FF is
+// the last byte.
 Bytes RandomStoredBytes(std::mt19937& random)
 {
     Bytes stored(1 + random() % 150'000);
@@ -176,45 +217,79 @@ Bytes RandomStoredBytes(std::mt19937& random)
     return stored;
 }
 
+// Window edges at random, many of them right behind an FF or behind the
+// zero after one.
+std::vector<std::int64_t> RandomEdges(const Bytes& stored, std::mt19937& random)
+{
+    std::vector<std::int64_t> edges;
+    for (std::int64_t edge = 0; edge < std::ssize(stored);) {
+        edge += 1 + random() % 9'000;
+        const auto ff = std::find(stored.begin() + std::min(edge, std::ssize(stored)), stored.end(), 0xFF);
+        if (random() % 2 == 0 && ff != stored.end()) edge = ff - stored.begin() + 1 + random() % 2;
+        edges.push_back(edge);
+    }
+    return edges;
+}
+
 }  // namespace
 
-TEST(ConsumeTagBytes, TheCountedSkipMatchesThePlainLoop)
+TEST(SkipUnsynchronised, MatchesThePlainRule)
 {
-    // Each call may end the file's buffer right behind an FF or behind the
-    // zero after one, and may run past the end of the file; skips and
-    // reads, short and long, chain from where the plain loop left off.
+    // Each skip may end a window right behind an FF or behind the zero after
+    // one, may run past the end of the stored bytes, and chains on from
+    // where the plain rule left off.
     std::mt19937 random(20261221);
-    TempFolder folder;
     for (int round = 0; round < 60; ++round) {
         const Bytes stored = RandomStoredBytes(random);
-        const auto path = folder.Write("stored" + std::to_string(round), stored);
-        FileHandle file(path), reference(path);
+        const std::vector<std::int64_t> edges = RandomEdges(stored, random);
+        CountingStoredBytes skipped(stored, edges), walked(stored, edges);
         const std::int64_t size = std::ssize(stored);
         std::int64_t position = 1 + random() % 3;
         while (position <= size + 1) {
-            if (random() % 2 == 0) {
-                // The next fill ends behind an FF from here on, or behind its zero.
-                const std::int64_t from = std::min<std::int64_t>(size, position - 1 + random() % 5'000);
-                const auto ff = std::find(stored.begin() + from, stored.end(), std::uint8_t{0xFF});
-                if (ff != stored.end()) file.PlanReads(ff - stored.begin() + 2 + random() % 2);
-            }
             const std::int64_t count = random() % 3 == 0 ? random() % 70 : random() % 60'000;
             const unsigned pickLimit = random() % 3;
             const std::int64_t limit = pickLimit == 0   ? noLimit
                                        : pickLimit == 1 ? size + 1
                                                         : position + random() % 70'000;
-            const bool skip = random() % 4 != 0;
-            Bytes want(static_cast<std::size_t>(count)), got(static_cast<std::size_t>(count));
-            const Consumed expected =
-                ConsumeByteByByte(reference, position, count, limit, skip ? nullptr : want.data());
-            std::int64_t moved = position;
-            ASSERT_EQ(ConsumeTagBytes(file, moved, count, true, limit, skip ? nullptr : got.data()), expected.delivered)
+            std::int64_t expected = position, moved = position;
+            const std::int64_t delivered = ConsumeByteByByte(walked, expected, count, limit, nullptr);
+            ASSERT_EQ(SkipUnsynchronised(skipped, moved, count, limit), delivered)
                 << "round " << round << " at " << position << " count " << count;
-            ASSERT_EQ(moved, expected.position) << "round " << round << " at " << position << " count " << count;
-            if (!skip) {
-                ASSERT_EQ(got, want) << "round " << round << " at " << position;
-            }
-            position = std::max(expected.position, position + 1);
+            ASSERT_EQ(moved, expected) << "round " << round << " at " << position << " count " << count;
+            position = std::max(expected, position + 1);
+        }
+    }
+}
+
+TEST(SkipUnsynchronised, LooksAtEachStoredByteOnceOnLongRuns)
+{
+    // Runs several buffers long, passed over whole: the skip may look at
+    // each stored byte once, as the plain rule does, and at one more per
+    // window for the zero behind a last FF; never at a stretch again.
+    constexpr std::int64_t window = 64 * 1024;
+    struct Case {
+        const char* name;
+        Bytes unit;
+    };
+    const Case cases[] = {{"FF", Hex("ff")},
+                          {"FF 00", Hex("ff 00")},
+                          {"FF FF 00", Hex("ff ff 00")},
+                          {"00", Hex("00")},
+                          {"FF 41", Hex("ff 41")}};
+    for (const auto& [name, unit] : cases) {
+        Bytes stored;
+        while (std::ssize(stored) < 3 * window + 5) stored.insert(stored.end(), unit.begin(), unit.end());
+        const std::int64_t size = std::ssize(stored);
+        for (const std::int64_t start : {std::int64_t{1}, std::int64_t{2}, window - 1}) {
+            if (stored[start - 1] == 0 && start > 1 && stored[start - 2] == 0xFF) continue;  // not a delivered byte
+            CountingStoredBytes skipped(stored, EvenEdges(size, window)), walked(stored, EvenEdges(size, window));
+            std::int64_t moved = start, expected = start;
+            const std::int64_t delivered = ConsumeByteByByte(walked, expected, noLimit, size + 1, nullptr);
+            ASSERT_EQ(SkipUnsynchronised(skipped, moved, noLimit, size + 1), delivered) << name << " from " << start;
+            ASSERT_EQ(moved, expected) << name << " from " << start;
+            const std::int64_t storedBytes = size + 1 - start, windows = size / window + 2;
+            EXPECT_LE(skipped.handedOut, storedBytes + windows) << name << " from " << start;
+            EXPECT_GE(walked.handedOut, storedBytes) << name << " from " << start;
         }
     }
 }
