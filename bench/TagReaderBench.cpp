@@ -5,13 +5,21 @@
 // only behind the one before, and for an unsynchronised tag also counting
 // the zeros inserted behind 0xFF. bytes_per_second counts tag bytes;
 // peak_heap is the most heap the read held at once beyond what was in use
-// before it. The closing table gives each case's ratio to the full floor.
+// before it. The closing table gives each case's ratio to the full floor,
+// and TagLib's time for the same file where the bench was built with it.
+// Then crafted worst cases, each at 64 KiB and 1 MiB: time per stored byte.
 #include <tagreader/ID3Module.h>
 #include <tagreader/TagByteStream.h>
+#include <tests/CraftedTags.h>
 #include <tests/TestFiles.h>
 
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
+#if SONABEL_BENCH_TAGLIB
+#include <taglib/id3v1tag.h>
+#include <taglib/id3v2tag.h>
+#include <taglib/mpegfile.h>
+#endif
 #include <malloc.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -347,7 +355,8 @@ std::size_t CountInsertedZerosOf(int fd, const Range& range)
         const auto room = static_cast<std::int64_t>(buffer.size() - 1);
         const ssize_t got = ::pread(fd, buffer.data() + 1, std::min(room, range.length - done), range.offset + done);
         if (got <= 0) break;
-        zeros += ID3Module::CountInsertedZeros(std::span(buffer).first(static_cast<std::size_t>(got) + 1));
+        zeros += static_cast<std::size_t>(
+            ID3Module::CountInsertedZeros(std::span(buffer).first(static_cast<std::size_t>(got) + 1)));
         buffer[0] = buffer[static_cast<std::size_t>(got)];  // in front of the next piece
         done += got;
     }
@@ -393,21 +402,56 @@ void PlainRead(const BenchFile& file, bool walk)
     benchmark::DoNotOptimize(zeros);
 }
 
-void BM_ReadTag(benchmark::State& state, const BenchFile& (*make)())
+// The heap's peak of one read, after one that has loaded what a first
+// conversion loads once for the whole process.
+double PeakHeapOfARead(const std::filesystem::path& path)
 {
-    const BenchFile& file = make();
-    const std::filesystem::path path = file.path;
-    // The heap's peak of one read, after one that has loaded what a first
-    // conversion loads once for the whole process.
     ReadLikeOpen(path);
     heapInUse = heapPeak = 0;
     countingHeap = true;
     ReadLikeOpen(path);
     countingHeap = false;
+    return static_cast<double>(heapPeak);
+}
+
+void BM_ReadTag(benchmark::State& state, const BenchFile& (*make)())
+{
+    const BenchFile& file = make();
+    const std::filesystem::path path = file.path;
+    const double peakHeap = PeakHeapOfARead(path);
     for (auto _ : state) ReadLikeOpen(path);
     state.SetBytesProcessed(state.iterations() * file.tagBytes);
-    state.counters["peak_heap"] = static_cast<double>(heapPeak);
+    state.counters["peak_heap"] = peakHeap;
 }
+
+#if SONABEL_BENCH_TAGLIB
+// TagLib reading the same tag and the fields the window shows, without
+// the audio's properties.
+void ReadWithTagLib(const char* path)
+{
+    TagLib::MPEG::File file(path, false);
+    const TagLib::Tag* tag = file.ID3v2Tag() != nullptr ? static_cast<const TagLib::Tag*>(file.ID3v2Tag())
+                                                        : static_cast<const TagLib::Tag*>(file.ID3v1Tag());
+    if (tag == nullptr) return;
+    benchmark::DoNotOptimize(tag->title());
+    benchmark::DoNotOptimize(tag->artist());
+    benchmark::DoNotOptimize(tag->album());
+    benchmark::DoNotOptimize(tag->comment());
+    benchmark::DoNotOptimize(tag->genre());
+    benchmark::DoNotOptimize(tag->year());
+    benchmark::DoNotOptimize(tag->track());
+}
+
+void BM_TagLib(benchmark::State& state, const BenchFile& (*make)())
+{
+    const BenchFile& file = make();
+    for (auto _ : state) ReadWithTagLib(file.path.c_str());
+    state.SetBytesProcessed(state.iterations() * file.tagBytes);
+}
+#define SONABEL_TAGLIB_CASE(name, make) BENCHMARK_CAPTURE(BM_TagLib, name, make)
+#else
+#define SONABEL_TAGLIB_CASE(name, make) static_assert(true)
+#endif
 
 void BM_PlainRead(benchmark::State& state, const BenchFile& (*make)())
 {
@@ -426,7 +470,8 @@ void BM_Floor(benchmark::State& state, const BenchFile& (*make)())
 #define SONABEL_BENCH_CASE(name, make)           \
     BENCHMARK_CAPTURE(BM_ReadTag, name, make);   \
     BENCHMARK_CAPTURE(BM_PlainRead, name, make); \
-    BENCHMARK_CAPTURE(BM_Floor, name, make)
+    BENCHMARK_CAPTURE(BM_Floor, name, make);     \
+    SONABEL_TAGLIB_CASE(name, make)
 
 SONABEL_BENCH_CASE(typical_300KB_picture, Typical);
 SONABEL_BENCH_CASE(picture_20MB, LargePicture);
@@ -436,6 +481,26 @@ SONABEL_BENCH_CASE(frames_10000, ManyFrames);
 SONABEL_BENCH_CASE(repeated_shown_10000, RepeatedShown10000);
 SONABEL_BENCH_CASE(repeated_shown_1000, RepeatedShown1000);
 SONABEL_BENCH_CASE(id3v1_only_10MB_file, ID3v1Only);
+
+// Each crafted tag as a file of its own, registered at start-up.
+void RegisterCraftedTags()
+{
+    for (const std::size_t size : {std::size_t{64} * 1024, std::size_t{1024} * 1024}) {
+        const std::string label = size < 1024 * 1024 ? "64KiB" : "1MiB";
+        for (testfiles::CraftedTag& tag : testfiles::CraftedTags(size)) {
+            const BenchFile file =
+                Write(tag.name + "-" + label + ".mp3", tag.file, static_cast<std::int64_t>(tag.file.size()), {});
+            benchmark::RegisterBenchmark(("BM_Crafted/" + tag.name + "/" + label).c_str(),
+                                         [file](benchmark::State& state) {
+                                             const double peakHeap = PeakHeapOfARead(file.path);
+                                             for (auto _ : state) ReadLikeOpen(file.path);
+                                             state.SetBytesProcessed(state.iterations() * file.tagBytes);
+                                             state.counters["peak_heap"] = peakHeap;
+                                             state.counters["tag_bytes"] = static_cast<double>(file.tagBytes);
+                                         });
+        }
+    }
+}
 
 // The usual console rows, then each case's read against its floor.
 class RatioReporter final : public benchmark::ConsoleReporter {
@@ -450,9 +515,12 @@ public:
             Row& row = rows_[name.substr(slash + 1)];
             const double microseconds =
                 run.GetAdjustedRealTime() / benchmark::GetTimeUnitMultiplier(run.time_unit) * 1e6;
-            double& best = name.starts_with("BM_ReadTag") ? row.read
-                           : name.starts_with("BM_Floor") ? row.floor
-                                                          : row.io;
+            if (const auto bytes = run.counters.find("tag_bytes"); bytes != run.counters.end())
+                row.tagBytes = bytes->second.value;
+            double& best = name.starts_with("BM_ReadTag") || name.starts_with("BM_Crafted") ? row.read
+                           : name.starts_with("BM_Floor")                                   ? row.floor
+                           : name.starts_with("BM_TagLib")                                  ? row.tagLib
+                                                                                            : row.io;
             best = best == 0 ? microseconds : std::min(best, microseconds);
             if (const auto peak = run.counters.find("peak_heap"); peak != run.counters.end())
                 row.peakHeap = std::max(row.peakHeap, peak->second.value);
@@ -463,18 +531,27 @@ public:
 
     void PrintRatios() const
     {
-        std::printf("\n%-24s %13s %13s %13s %7s %12s\n", "case", "Sonabel (us)", "I/O (us)", "floor (us)", "ratio",
-                    "peak heap");
+        std::printf("\n%-24s %13s %13s %13s %7s %12s %12s %9s\n", "case", "Sonabel (us)", "I/O (us)", "floor (us)",
+                    "ratio", "peak heap", "TagLib (us)", "/ TagLib");
         for (const std::string& name : order_) {
             const Row& row = rows_.at(name);
-            std::printf("%-24s %13.1f %13.1f %13.1f %7.2f %9.0f KB\n", name.c_str(), row.read, row.io, row.floor,
-                        row.floor > 0 ? row.read / row.floor : 0.0, row.peakHeap / 1024);
+            if (row.tagBytes > 0) continue;
+            std::printf("%-24s %13.1f %13.1f %13.1f %7.2f %9.0f KB %12.1f %9.2f\n", name.c_str(), row.read, row.io,
+                        row.floor, row.floor > 0 ? row.read / row.floor : 0.0, row.peakHeap / 1024, row.tagLib,
+                        row.tagLib > 0 ? row.read / row.tagLib : 0.0);
+        }
+        std::printf("\n%-48s %13s %14s %12s\n", "crafted tag", "Sonabel (us)", "ns per byte", "peak heap");
+        for (const std::string& name : order_) {
+            const Row& row = rows_.at(name);
+            if (row.tagBytes == 0) continue;
+            std::printf("%-48s %13.1f %14.2f %9.0f KB\n", name.c_str(), row.read, row.read * 1000 / row.tagBytes,
+                        row.peakHeap / 1024);
         }
     }
 
 private:
     struct Row {
-        double read = 0, io = 0, floor = 0, peakHeap = 0;
+        double read = 0, io = 0, floor = 0, tagLib = 0, peakHeap = 0, tagBytes = 0;
     };
     std::map<std::string, Row> rows_;
     std::vector<std::string> order_;
@@ -535,6 +612,7 @@ int main(int argc, char** argv)
     char pattern[] = "/tmp/sonabel-bench-XXXXXX";
     if (::mkdtemp(pattern) == nullptr) return 1;
     folder = pattern;
+    RegisterCraftedTags();
     benchmark::Initialize(&argc, argv);
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
