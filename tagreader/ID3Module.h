@@ -86,8 +86,11 @@ public:
     // Fills `out` with the bytes from `position` on.
     void Read(std::int64_t position, std::span<std::uint8_t> out)
     {
+        if (out.empty()) return;
+        // memcpy, which compilers inline for a small fixed size; the walk
+        // reads each frame header so.
         if (const auto buffered = Buffered(position); out.size() <= buffered.size())
-            std::memcpy(out.data(), buffered.data(), out.size());  // inlined for the small fixed reads
+            std::memcpy(out.data(), buffered.data(), out.size());
         else
             ReadPastBuffer(position, out);
     }

@@ -160,6 +160,25 @@ TEST(ReadID3v2Tag, UndoesUnsynchronisationAcrossHeadersAndBodies)
     EXPECT_EQ(tag.Title, u"after");
 }
 
+TEST(ReadID3v2Tag, FramesAroundAPictureLargerThanTheBufferAreRead)
+{
+    // The picture moves the file's buffer on several times; the frame behind
+    // it starts wherever the picture left the buffer, and a large title
+    // straddles buffer edges.
+    Bytes picture(200'000);
+    for (std::size_t i = 0; i < picture.size(); ++i) picture[i] = i % 7 == 0 ? 0xFF : static_cast<std::uint8_t>(i);
+    const std::string longTitle(100'000, 'x');
+    const Bytes frames = TextFrame("TALB", "before") + Frame("APIC", picture) + TextFrame("TIT2", longTitle)
+                         + TextFrame("TPE1", "after");
+    for (const bool unsynchronised : {false, true}) {
+        const ID3v2Tag tag =
+            Read(Tag(3, unsynchronised ? 0x80 : 0, unsynchronised ? Unsynchronise(frames) : frames) + audio);
+        EXPECT_EQ(tag.Album, u"before") << unsynchronised;
+        EXPECT_EQ(tag.Title, std::u16string(longTitle.begin(), longTitle.end())) << unsynchronised;
+        EXPECT_EQ(tag.Performer, u"after") << unsynchronised;
+    }
+}
+
 TEST(ReadID3v2Tag, ValuesWithoutTerminatorAreRead)
 {
     const Bytes frames = Frame("TIT2", Hex("00 41 42")) + Frame("TPE1", Hex("01 ff fe 41 00 42 00"))
