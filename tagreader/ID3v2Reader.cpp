@@ -159,15 +159,17 @@ void WalkFrames(FileHandle& file, std::int64_t tagCursor, std::int64_t frameArea
     CodePageConverter toText;
     ByteRun frameData;
     do {
-        // ID (4), size (4), flags (2), all as stored, which fits before the
-        // limit; size and flags again by the rule where it is undone.
+        // ID (4), size (4), flags (2), as stored: they fit before the limit.
+        // The ID is stored as it is; size and flags are read again by the
+        // rule where it is undone.
         std::array<std::uint8_t, frameHeaderSize> header;
         if (tagCursor + frameHeaderSize > limit) break;
         file.Read(tagCursor, header);
-        if (!unsynchronisation) {
+        if (unsynchronisation) {
+            tagCursor += 4;
+            if (ConsumeTagBytes(file, tagCursor, 6, true, limit, header.data() + 4) < 6) break;
+        } else {
             tagCursor += frameHeaderSize;
-        } else if (tagCursor += 4; ConsumeTagBytes(file, tagCursor, 6, true, limit, header.data() + 4) < 6) {
-            break;
         }
         const std::int64_t frameSize = BigEndianValue(std::span(header).subspan<4, 4>(), 8);
         const std::uint8_t formatFlags = header[9];
