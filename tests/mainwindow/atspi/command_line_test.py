@@ -217,7 +217,7 @@ def main():
         case("a typed Open", typed_open)
         check(typed.get("version") == "ID3v1.1", "a typed Open shows ID3v1.1: %s" % typed)
 
-        def named(what, arguments, shown, cwd=None, env=None):
+        def named(what, arguments, shown, cwd=None):
             def run():
                 program = Program(arguments, cwd)
                 state = program.settled()
