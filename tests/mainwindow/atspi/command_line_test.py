@@ -244,7 +244,11 @@ def main():
             texts = [n.get_name() for n in descendants(box) if n.get_role() == Atspi.Role.LABEL]
             check(any(path in t and "ファイルを開けないか" in t for t in texts),
                   "a missing file: the box names the file and the problem: %s" % texts)
-            check(modal_over_its_window(program.pid), "the box stands modal over the window, which is up")
+            try:
+                placed = wait_for(lambda: modal_over_its_window(program.pid), "the box placed", 5)
+            except Abort:
+                placed = False
+            check(placed, "the box stands modal over the window, which is up")
             wait_for(lambda: has(box, Atspi.StateType.ACTIVE), "the box to be active")
             key("Return")
             wait_for(lambda: not program.window(Atspi.Role.ALERT) and not program.window(Atspi.Role.DIALOG),
