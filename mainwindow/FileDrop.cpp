@@ -73,7 +73,10 @@ std::optional<QByteArray> LocalPathBytes(QByteArray uri)
 std::optional<QByteArray> SingleLocalPath(const QByteArray& uriList)
 {
     if (uriList.size() > longestList) return std::nullopt;
-    const QByteArrayList uris = UriLines(uriList);
+    // GLib reads the list as a C string, and some sources end it with the
+    // zero byte: the list ends there.
+    const qsizetype zero = uriList.indexOf('\0');
+    const QByteArrayList uris = UriLines(zero < 0 ? uriList : uriList.first(zero));
     if (uris.size() != 1) return std::nullopt;
     return LocalPathBytes(uris.front());
 }

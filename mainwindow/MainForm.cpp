@@ -19,9 +19,13 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPlainTextEdit>
+#include <QWindow>
 
 #include <algorithm>
+#include <functional>
 #include <optional>
+#include <system_error>
+#include <utility>
 #include <variant>
 
 namespace {
@@ -75,6 +79,37 @@ ReadResult ReadTag(const std::filesystem::path& path)
         break;
     }
     return std::monostate{};
+}
+
+QString CannotBeRead()
+{
+    return QStringLiteral("ファイルを開けないか、読み込めませんでした。");
+}
+
+// Runs `action` once `window` is first exposed, after the toolkit has
+// handled the expose.
+void OnceExposed(QWindow* window, std::function<void()> action)
+{
+    class ExposeWatch final : public QObject {
+    public:
+        ExposeWatch(QWindow* window, std::function<void()> action) : QObject(window), action_(std::move(action))
+        {
+            window->installEventFilter(this);
+        }
+        bool eventFilter(QObject* watched, QEvent* event) override
+        {
+            if (event->type() == QEvent::Expose && static_cast<QWindow*>(watched)->isExposed()) {
+                QMetaObject::invokeMethod(watched, std::move(action_), Qt::QueuedConnection);
+                watched->removeEventFilter(this);
+                deleteLater();
+            }
+            return false;
+        }
+
+    private:
+        std::function<void()> action_;
+    };
+    new ExposeWatch(window, std::move(action));
 }
 
 }  // namespace
@@ -155,7 +190,25 @@ void MainForm::OpenClick()
     ShowTagOf(ToPath(fileName), fileName);
 }
 
-// The rest of Open, for a file chosen in the dialog or dropped.
+void MainForm::OpenNamedFile(const std::filesystem::path& path)
+{
+    const QString shownName = ReadableName(QByteArray::fromStdString(path.native()));
+    // The dialog gives only a file that exists, and the reader would take a
+    // missing one for a file without a tag: a name given in the dialog's
+    // place is held to the same, with the box of a file that cannot be read.
+    std::error_code error;
+    if (!std::filesystem::exists(path, error)) {
+        if (!error) error = std::make_error_code(std::errc::no_such_file_or_directory);
+        ReportReadFailure(shownName, CannotBeRead(),
+                          QStringLiteral("\"%1\": %2").arg(shownName, QString::fromLocal8Bit(error.message())));
+        return;
+    }
+    // Read at once, so that a window shown just before shows the tag from
+    // its first paint.
+    ShowTagOf(path, shownName);
+}
+
+// The rest of Open, for a file chosen in the dialog, dropped or named.
 void MainForm::ShowTagOf(const std::filesystem::path& path, const QString& shownName)
 {
     // The whole tag is read before anything changes, so a failure leaves
@@ -164,8 +217,7 @@ void MainForm::ShowTagOf(const std::filesystem::path& path, const QString& shown
     try {
         result = ReadTag(path);
     } catch (const ID3Module::FileError& error) {
-        ReportReadFailure(shownName, QStringLiteral("ファイルを開けないか、読み込めませんでした。"),
-                          QString::fromLocal8Bit(error.what()));
+        ReportReadFailure(shownName, CannotBeRead(), QString::fromLocal8Bit(error.what()));
         return;
     } catch (const ID3Module::OverflowError&) {
         ReportReadFailure(shownName, QStringLiteral("年またはトラック番号が範囲外です。"), {});
@@ -213,6 +265,13 @@ void MainForm::ShowTagOf(const std::filesystem::path& path, const QString& shown
 
 void MainForm::ReportReadFailure(const QString& path, const QString& problem, const QString& detail)
 {
+    // A box shown before its window is on the screen is placed apart from
+    // it, in a corner of the screen. A window shown but not yet exposed, as
+    // one opening a file named on the command line, gets it once exposed.
+    if (QWindow* shown = windowHandle(); shown != nullptr && isVisible() && !shown->isExposed()) {
+        OnceExposed(shown, [this, path, problem, detail] { ReportReadFailure(path, problem, detail); });
+        return;
+    }
     QMessageBox box(QMessageBox::Warning, QStringLiteral("Sonabel"),
                     QStringLiteral("「%1」のタグを表示できません。\n%2").arg(path, problem), QMessageBox::Ok, this);
     box.setObjectName(QStringLiteral("ReadFailureMessage"));

@@ -40,6 +40,8 @@ public:
     void VersionComboClick();
     // Open with the file dropped on the window in place of the dialog's answer.
     void FileDropped(QDropEvent* event);
+    // Open with a file named by its path's bytes in place of the dialog's answer.
+    void OpenNamedFile(const std::filesystem::path& path);
 
     // Controls, named as in the form.
     QLabel* Label9;

@@ -21,10 +21,18 @@ struct HeldMessage {
 QtMessageHandler passOn = nullptr;
 QList<HeldMessage> held;
 
+// A held text as the context had it: a null one stays null, which the
+// toolkit's format tells from an empty one (an empty category would print
+// as ": " in front of the message).
+const char* AsGiven(const QByteArray& text)
+{
+    return text.isNull() ? nullptr : text.constData();
+}
+
 void PassOn(const HeldMessage& message)
 {
-    const QMessageLogContext context(message.file.constData(), message.line, message.function.constData(),
-                                     message.category.constData());
+    const QMessageLogContext context(AsGiven(message.file), message.line, AsGiven(message.function),
+                                     AsGiven(message.category));
     // Straight to the handler: going through the toolkit's logging again
     // would count the message again towards a fatal one.
     if (passOn != nullptr)
@@ -51,22 +59,45 @@ QByteArray DisplaysGiven()
     return given;
 }
 
-// The one line for a start that the toolkit gave up. The first of its
-// platform messages is the cause (a missing plugin, a display that refused
-// the connection); the ones after it are the platforms it fell back to.
+// The toolkit's reason for giving up: the first of its platform messages
+// (a missing plugin, a display that refused the connection), the ones
+// after it being the platforms it fell back to. Where that message only
+// says that a plugin was found but could not be loaded, the plugin's own
+// reason came just before it, without a category from the Wayland plugin.
+const HeldMessage* FailedStartCause()
+{
+    for (qsizetype at = 0; at < held.size(); ++at) {
+        const HeldMessage& message = held[at];
+        if (!message.category.startsWith("qt.qpa")) continue;
+        const bool foundButNotLoaded =
+            message.category == "qt.qpa.plugin" && message.text.contains(QLatin1String("even though it was found"));
+        if (foundButNotLoaded && at > 0 && held[at - 1].category != "qt.qpa.plugin") return &held[at - 1];
+        return &message;
+    }
+    return nullptr;
+}
+
+// The one line for a start that the toolkit gave up.
 void ReportFailedStart()
 {
-    const HeldMessage* cause = nullptr;
-    for (const HeldMessage& message : std::as_const(held))
-        if (message.category.startsWith("qt.qpa")) {
-            cause = &message;
-            break;
-        }
+    const HeldMessage* cause = FailedStartCause();
+    // Unless a platform was asked for by name, a start without either
+    // display variable found no display, whatever the platforms tried said.
+    const bool noDisplayGiven = qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY")
+                                && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM");
     const bool noDisplay =
-        cause == nullptr
+        cause == nullptr || noDisplayGiven
         || (cause->category == "qt.qpa.xcb" && cause->text.startsWith(QLatin1String("could not connect to display")));
+    const bool waylandPluginMissing =
+        cause != nullptr && cause->category == "qt.qpa.plugin"
+        && cause->text.startsWith(QLatin1String("Could not find the Qt platform plugin \"wayland"));
     if (noDisplay)
         std::fprintf(stderr, "sonabel: no display could be opened (%s)\n", DisplaysGiven().constData());
+    else if (waylandPluginMissing)
+        std::fprintf(stderr,
+                     "sonabel: the window system could not be used (%s): the Wayland platform plugin is missing; "
+                     "the package qt6-wayland brings it\n",
+                     DisplaysGiven().constData());
     else
         std::fprintf(stderr, "sonabel: the window system could not be used (%s): %s\n", DisplaysGiven().constData(),
                      qPrintable(cause->text.simplified()));

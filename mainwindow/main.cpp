@@ -1,3 +1,4 @@
+#include "CommandLine.h"
 #include "MainForm.h"
 #include "StartUpMessages.h"
 #include "ToolkitSettings.h"
@@ -10,9 +11,16 @@
 
 int main(int argc, char* argv[])
 {
+    // Before the application object: help, the version and a mistake on
+    // the command line need no display.
+    const CommandLine commandLine = ReadCommandLine(argc, argv);
+    if (commandLine.exitStatus) return *commandLine.exitStatus;
     KeepTheDesktopFromRemembering();
     auto startUp = std::make_unique<StartUpMessages>();
-    QApplication application(argc, argv);
+    // The toolkit takes none of the arguments for options of its own: they
+    // have been read, and a file's name is not one.
+    int toolkitArgc = 1;
+    QApplication application(toolkitArgc, argv);
     startUp.reset();
     KeepNoToolkitSettings();
     // Ties the window to its desktop entry and icon on Wayland.
@@ -25,5 +33,6 @@ int main(int argc, char* argv[])
         QApplication::installTranslator(&toolkitTexts);
     MainForm window;
     window.show();
+    if (commandLine.file) window.OpenNamedFile(*commandLine.file);
     return application.exec();
 }

@@ -17,7 +17,8 @@ PACKAGE_PACKAGES=(dpkg-dev file lintian appstream desktop-file-utils openbox x11
 # Plasma 6's platform theme, for the same session on it; only releases from
 # Debian 13 on have it.
 KDE_PACKAGES=(plasma-integration kio6 breeze frameworkintegration6)
-TEST_PACKAGES=(googletest libgtest-dev clang libclang-rt-dev locales clang-format adwaita-qt6
+# qt6-wayland: what a start on Wayland without a compositor says.
+TEST_PACKAGES=(googletest libgtest-dev clang libclang-rt-dev locales clang-format adwaita-qt6 qt6-wayland
                python3-pyatspi at-spi2-core dbus-x11 dbus-bin python3-regex python3-icu)  # the screen-reader session
 BENCH_PACKAGES=(libbenchmark-dev)
 

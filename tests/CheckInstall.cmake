@@ -17,7 +17,7 @@ foreach(installed bin/sonabel share/applications/${id}.desktop share/metainfo/${
   endif()
 endforeach()
 file(READ "${prefix}/share/applications/${id}.desktop" entry)
-foreach(line "Exec=sonabel\n" "Icon=${id}\n" "Categories=AudioVideo;" "Name[ja]=" "Comment[ja]=")
+foreach(line "Exec=sonabel %f\n" "MimeType=audio/mpeg;" "Icon=${id}\n" "Categories=AudioVideo;" "Name[ja]=" "Comment[ja]=")
   string(FIND "${entry}" "${line}" at)
   if(at EQUAL -1)
     message(FATAL_ERROR "desktop entry lacks ${line}")

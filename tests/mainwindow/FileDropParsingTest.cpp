@@ -27,6 +27,9 @@ private slots:
         QTest::newRow("fragment") << QByteArray("file:///t/a.mp3#t=10") << QByteArray("/t/a.mp3");
         QTest::newRow("query") << QByteArray("file:///t/a.mp3?x=1") << QByteArray("/t/a.mp3");
         QTest::newRow("escaped # and ?") << QByteArray("file:///t/a%23b%3F.mp3") << QByteArray("/t/a#b?.mp3");
+        QTest::newRow("ended by a zero byte") << QByteArray("file:///t/a.mp3\r\n") + '\0' << QByteArray("/t/a.mp3");
+        QTest::newRow("a zero byte ends the list") << QByteArray("file:///t/a.mp3") + '\0' + "file:///t/b.mp3\r\n"
+                                                   << QByteArray("/t/a.mp3");
         QTest::newRow("two files") << QByteArray("file:///t/a.mp3\r\nfile:///t/b.mp3\r\n") << none;
         QTest::newRow("nothing") << QByteArray("\r\n# only a comment\r\n") << none;
         QTest::newRow("web address") << QByteArray("https://example.org/a.mp3") << none;

@@ -13,13 +13,17 @@
 namespace {
 
 // As main() starts, with one message of the toolkit's kind while the
-// messages are held.
-int StartAsTheProgram(int argc, char** argv, const char* message)
+// messages are held, and plugins looked for only in `plugins` where given.
+int StartAsTheProgram(int argc, char** argv, const char* message, const char* plugins)
 {
+    if (plugins != nullptr) QCoreApplication::setLibraryPaths({QString::fromLocal8Bit(plugins)});
     auto startUp = std::make_unique<StartUpMessages>();
     QApplication application(argc, argv);
     if (std::strcmp(message, "warning") == 0) qWarning("a warning while starting");
     if (std::strcmp(message, "critical") == 0) qCritical("a critical message while starting");
+    // As the Wayland plugin gives its reason: a context without a category.
+    if (std::strcmp(message, "uncategorised") == 0)
+        qt_message_output(QtWarningMsg, QMessageLogContext(), QStringLiteral("a message without a category"));
     startUp.reset();
     return 0;
 }
@@ -33,36 +37,53 @@ private slots:
     void aStartSaysWhatWentWrong_data()
     {
         QTest::addColumn<QStringList>("environment");  // NAME=VALUE, added to one without a display
-        QTest::addColumn<QByteArray>("message");       // of the program's while held: warning, critical
+        QTest::addColumn<QByteArray>("message");       // of the program's while held: warning, critical, uncategorised
+        QTest::addColumn<bool>("noPlugins");           // no platform plugin can be found
         QTest::addColumn<QByteArray>("said");          // all of stderr, or the part of it after "..."
         QTest::addColumn<int>("status");               // -1: ended by a signal
         const QStringList offscreen{QStringLiteral("QT_QPA_PLATFORM=offscreen")};
         // clang-format off
         QTest::newRow("no display")
-            << QStringList() << QByteArray()
+            << QStringList() << QByteArray() << false
             << QByteArray("sonabel: no display could be opened (neither DISPLAY nor WAYLAND_DISPLAY is set)\n") << 1;
         QTest::newRow("a display that refuses")
-            << QStringList{QStringLiteral("DISPLAY=/nonexistent/sonabel:0")} << QByteArray()
+            << QStringList{QStringLiteral("DISPLAY=/nonexistent/sonabel:0")} << QByteArray() << false
             << QByteArray("sonabel: no display could be opened (DISPLAY=/nonexistent/sonabel:0)\n") << 1;
         QTest::newRow("a platform plugin missing")
-            << QStringList{QStringLiteral("QT_QPA_PLATFORM=nosuchplatform")} << QByteArray()
+            << QStringList{QStringLiteral("QT_QPA_PLATFORM=nosuchplatform")} << QByteArray() << false
             << QByteArray("sonabel: the window system could not be used (QT_QPA_PLATFORM=nosuchplatform, neither "
                           "DISPLAY nor WAYLAND_DISPLAY is set): Could not find the Qt platform plugin "
                           "\"nosuchplatform\" in \"\"\n") << 1;
         QTest::newRow("the first platform missing, the next one without its display")
-            << QStringList{QStringLiteral("QT_QPA_PLATFORM=nosuchplatform;xcb")} << QByteArray()
+            << QStringList{QStringLiteral("QT_QPA_PLATFORM=nosuchplatform;xcb")} << QByteArray() << false
             << QByteArray("...: Could not find the Qt platform plugin \"nosuchplatform\" in \"\"\n") << 1;
         QTest::newRow("a warning, passed on")
-            << offscreen << QByteArray("warning") << QByteArray("a warning while starting\n") << 0;
+            << offscreen << QByteArray("warning") << false << QByteArray("a warning while starting\n") << 0;
         QTest::newRow("a fatal warning")
-            << offscreen + QStringList{QStringLiteral("QT_FATAL_WARNINGS=1")} << QByteArray("warning")
+            << offscreen + QStringList{QStringLiteral("QT_FATAL_WARNINGS=1")} << QByteArray("warning") << false
             << QByteArray("a warning while starting\n") << -1;
         QTest::newRow("a fatal critical message")
-            << offscreen + QStringList{QStringLiteral("QT_FATAL_CRITICALS=1")} << QByteArray("critical")
+            << offscreen + QStringList{QStringLiteral("QT_FATAL_CRITICALS=1")} << QByteArray("critical") << false
             << QByteArray("a critical message while starting\n") << -1;
         QTest::newRow("no display, warnings fatal")
-            << QStringList{QStringLiteral("QT_FATAL_WARNINGS=1")} << QByteArray()
+            << QStringList{QStringLiteral("QT_FATAL_WARNINGS=1")} << QByteArray() << false
             << QByteArray("...could not connect to display \n") << -1;
+        QTest::newRow("Wayland without its plugin")
+            << QStringList{QStringLiteral("XDG_SESSION_TYPE=wayland"), QStringLiteral("WAYLAND_DISPLAY=wayland-0")}
+            << QByteArray() << true
+            << QByteArray("sonabel: the window system could not be used (WAYLAND_DISPLAY=wayland-0): the Wayland "
+                          "platform plugin is missing; the package qt6-wayland brings it\n") << 1;
+        QTest::newRow("Wayland asked for, without a compositor")
+            << QStringList{QStringLiteral("QT_QPA_PLATFORM=wayland"), QStringLiteral("WAYLAND_DISPLAY=sonabel-none")}
+            << QByteArray() << false
+            << QByteArray("sonabel: the window system could not be used (QT_QPA_PLATFORM=wayland, "
+                          "WAYLAND_DISPLAY=sonabel-none): Failed to create wl_display (No such file or directory)\n")
+            << 1;
+        QTest::newRow("a Wayland session without a display")
+            << QStringList{QStringLiteral("XDG_SESSION_TYPE=wayland")} << QByteArray() << false
+            << QByteArray("sonabel: no display could be opened (neither DISPLAY nor WAYLAND_DISPLAY is set)\n") << 1;
+        QTest::newRow("a message without a category, passed on")
+            << offscreen << QByteArray("uncategorised") << false << QByteArray("a message without a category\n") << 0;
         // clang-format on
     }
 
@@ -70,6 +91,7 @@ private slots:
     {
         QFETCH(QStringList, environment);
         QFETCH(QByteArray, message);
+        QFETCH(bool, noPlugins);
         QFETCH(QByteArray, said);
         QFETCH(int, status);
         QProcessEnvironment started = QProcessEnvironment::systemEnvironment();
@@ -86,8 +108,10 @@ private slots:
             started.insert(setting.section(u'=', 0, 0), setting.section(u'=', 1));
         QProcess program;
         program.setProcessEnvironment(started);
-        program.start(QCoreApplication::applicationFilePath(),
-                      {QStringLiteral("--start"), QString::fromLatin1(message)});
+        const QTemporaryDir noPluginsHere;
+        QStringList arguments{QStringLiteral("--start"), QString::fromLatin1(message)};
+        if (noPlugins) arguments << noPluginsHere.path();
+        program.start(QCoreApplication::applicationFilePath(), arguments);
         QVERIFY(program.waitForFinished(20000));
         const QByteArray stderrText = program.readAllStandardError();
         if (said.startsWith("..."))
@@ -103,7 +127,8 @@ private slots:
 
 int main(int argc, char** argv)
 {
-    if (argc == 3 && std::strcmp(argv[1], "--start") == 0) return StartAsTheProgram(1, argv, argv[2]);
+    if ((argc == 3 || argc == 4) && std::strcmp(argv[1], "--start") == 0)
+        return StartAsTheProgram(1, argv, argv[2], argc == 4 ? argv[3] : nullptr);
     QCoreApplication application(argc, argv);
     StartUpMessagesTest test;
     return QTest::qExec(&test, argc, argv);
