@@ -241,8 +241,12 @@ void FileChooser::Enter(const std::filesystem::path& folder, const std::filesyst
     files_->setAccessibleDescription(Shown(folder_));
     upButton_->setEnabled(folder_ != folder_.root_path());
     files_->scrollToTop();
+    // The folder left, when going up; else, for a reader following the
+    // keys in the list, its first entry.
     if (const int row = current.empty() ? -1 : model_->RowOf(Shown(current.filename())); row >= 0)
         files_->setCurrentIndex(model_->index(row, 0));
+    else if (files_->hasFocus() && model_->rowCount() > 0)
+        files_->setCurrentIndex(model_->index(0, 0));
     Follow(isVisible());
 }
 
@@ -278,7 +282,10 @@ void FileChooser::EnterOrChoose(const QModelIndex& index)
 void FileChooser::ChooseTyped()
 {
     const QString typed = nameField_->text();
-    if (typed.isEmpty()) return;
+    if (typed.isEmpty()) {
+        EnterOrChoose(files_->currentIndex());
+        return;
+    }
     const std::filesystem::path path = Resolve(typed);
     if (IsFolder(path)) {
         Enter(path);

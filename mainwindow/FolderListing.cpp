@@ -149,6 +149,8 @@ QVariant FolderModel::data(const QModelIndex& index, int role) const
         static const QIcon fileIcon = QApplication::style()->standardIcon(QStyle::SP_FileIcon);
         return entry.folder ? folderIcon : fileIcon;
     }
+    // A name too long for its column shows whole when pointed at.
+    if (role == Qt::ToolTipRole && index.column() == nameColumn) return entry.shownName;
     if (role == Qt::TextAlignmentRole && index.column() == sizeColumn)
         return QVariant::fromValue(Qt::AlignRight | Qt::AlignVCenter);
     // The name field's completion asks for the edit role.
