@@ -33,8 +33,8 @@ std::filesystem::path PathOf(const QString& localPath)
 // Whether another file system is mounted at `folder`.
 bool IsMountPoint(const std::filesystem::path& folder)
 {
-    struct stat own {
-    }, parent{};
+    struct stat own = {};
+    struct stat parent = {};
     return ::stat(folder.c_str(), &own) == 0 && S_ISDIR(own.st_mode)
            && ::stat(folder.parent_path().c_str(), &parent) == 0 && own.st_dev != parent.st_dev;
 }
@@ -73,7 +73,7 @@ std::vector<FolderEntry> ListFolder(const std::filesystem::path& folder, bool hi
         FolderEntry entry{it->path(), ShownName(it->path().filename())};
         if (!hidden && entry.path.filename().native().starts_with('.')) continue;
         // Through a link, as a file manager shows it.
-        struct stat status {};
+        struct stat status = {};
         if (::stat(entry.path.c_str(), &status) == 0) {
             entry.folder = S_ISDIR(status.st_mode);
             if (!entry.folder) entry.size = status.st_size;
