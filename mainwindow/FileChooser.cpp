@@ -153,7 +153,9 @@ FileChooser::FileChooser(QWidget* parent)
             [this](QListWidgetItem* item) { Enter(item->data(Qt::UserRole).toByteArray().toStdString()); });
     connect(files_, &QTreeView::activated, this, &FileChooser::EnterOrChoose);
     connect(files_->selectionModel(), &QItemSelectionModel::currentRowChanged, this, [this](const QModelIndex& row) {
-        if (row.isValid() && !model_->Entry(row).folder) nameField_->setText(model_->Entry(row).shownName);
+        // A file picked in the list is named in the field, as typed.
+        if (row.isValid() && files_->selectionModel()->isSelected(row) && !model_->Entry(row).folder)
+            nameField_->setText(model_->Entry(row).shownName);
     });
     connect(acceptButton_, &QPushButton::clicked, this, &FileChooser::ChooseTyped);
     connect(cancelButton_, &QPushButton::clicked, this, &FileChooser::reject);
@@ -241,12 +243,12 @@ void FileChooser::Enter(const std::filesystem::path& folder, const std::filesyst
     files_->setAccessibleDescription(Shown(folder_));
     upButton_->setEnabled(folder_ != folder_.root_path());
     files_->scrollToTop();
-    // The folder left, when going up; else, for a reader following the
-    // keys in the list, its first entry.
+    // The folder left, when going up; else the first entry, unselected, so
+    // that a reader has an entry to speak as the list takes the keyboard.
     if (const int row = current.empty() ? -1 : model_->RowOf(Shown(current.filename())); row >= 0)
         files_->setCurrentIndex(model_->index(row, 0));
-    else if (files_->hasFocus() && model_->rowCount() > 0)
-        files_->setCurrentIndex(model_->index(0, 0));
+    else if (model_->rowCount() > 0)
+        files_->selectionModel()->setCurrentIndex(model_->index(0, 0), QItemSelectionModel::NoUpdate);
     Follow(isVisible());
 }
 
@@ -320,7 +322,10 @@ void FileChooser::ShowPlaces()
         auto* item = new QListWidgetItem(style()->standardIcon(QStyle::SP_DirIcon), place.name, places_);
         item->setData(Qt::UserRole, QByteArray::fromStdString(place.path.native()));
         item->setToolTip(Shown(place.path));
+        if (place.path == folder_) places_->setCurrentItem(item);
     }
+    // A reader has a place to speak as the list takes the keyboard.
+    if (places_->currentItem() == nullptr) places_->setCurrentRow(0, QItemSelectionModel::NoUpdate);
     places_->setFixedWidth(std::min(places_->sizeHintForColumn(0), fontMetrics().height() * 12)
                            + 2 * places_->frameWidth() + style()->pixelMetric(QStyle::PM_ScrollBarExtent));
 }
