@@ -20,6 +20,7 @@
 #include <QStyle>
 #include <QTreeView>
 
+#include <algorithm>
 #include <system_error>
 
 namespace {
@@ -243,12 +244,14 @@ void FileChooser::Enter(const std::filesystem::path& folder, const std::filesyst
     files_->setAccessibleDescription(Shown(folder_));
     upButton_->setEnabled(folder_ != folder_.root_path());
     files_->scrollToTop();
-    // The folder left, when going up; else the first entry, unselected, so
-    // that a reader has an entry to speak as the list takes the keyboard.
-    if (const int row = current.empty() ? -1 : model_->RowOf(Shown(current.filename())); row >= 0)
-        files_->setCurrentIndex(model_->index(row, 0));
-    else if (model_->rowCount() > 0)
-        files_->selectionModel()->setCurrentIndex(model_->index(0, 0), QItemSelectionModel::NoUpdate);
+    // In a list that has the keyboard, the folder left when going up, else
+    // the first entry, so that a reader speaks where the keys now are. Not
+    // elsewhere: the toolkit tells a reader of a list's new current entry
+    // as of the focus moved there, the keyboard or not.
+    if (files_->hasFocus() && model_->rowCount() > 0) {
+        const int row = current.empty() ? -1 : model_->RowOf(Shown(current.filename()));
+        files_->setCurrentIndex(model_->index(std::max(row, 0), 0));
+    }
     Follow(isVisible());
 }
 

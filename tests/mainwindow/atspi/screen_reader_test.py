@@ -448,10 +448,14 @@ def check_file_dialog(program, folder):
     wait_for(lambda: has(dialog, Atspi.StateType.ACTIVE), "the file dialog to be active")
     check(dialog.get_name() == "開く", "the Open dialog is named 開く: %r" % dialog.get_name())
     type_text(music)
+    mark = len(events)
     key("Return")
     files = wait_for(lambda: next((n for n in descendants(dialog, ()) if n.get_name() == FILE_LIST), None),
                      "the dialog's list of files")
     wait_for(lambda: files.get_description() == music, "the list to be of %s" % music)
+    pump(0.5)
+    moved = [e for e in focused_since(mark) if e[4] == FILE_LIST]
+    check(not moved, "the folder typed in the name field moves no reader's focus into the list: %s" % moved)
     table = files.get_table_iface()
     headers = [Atspi.Table.get_column_header(table, c).get_name() for c in range(Atspi.Table.get_n_columns(table))]
     check(headers == ["名前", "サイズ", "種類", "更新日時"], "the list's columns: %s" % headers)
