@@ -468,7 +468,8 @@ def check_file_dialog(program, folder):
     # Into the list with the keys, and down it to its end.
     mark = len(events)
     key("shift+Tab")
-    wait_for(lambda: [e for e in focused_since(mark) if e[4] == FILE_LIST], "the list's focus event")
+    # The list's own focus, or its entry's (Qt 6.4 sends only the entry's).
+    wait_for(lambda: [e for e in focused_since(mark) if FILE_LIST in (e[3], e[4])], "the list's focus event")
     heard = [e[3] for e in focused_since(mark) if e[4] == FILE_LIST]
     for _ in range(len(MUSIC) + 2):
         mark = len(events)
