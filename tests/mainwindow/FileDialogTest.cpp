@@ -149,6 +149,51 @@ private slots:
         QCOMPARE(real.TitleText->isVisible() ? real.TitleText->text() : real.TitleText2->text(), title);
     }
 
+    // The keys that a keyboard user moves through folders with: Backspace
+    // goes up, to the folder left, and Return goes in; Ctrl+H shows hidden
+    // files. A typed name of no file is refused, with a message, and the
+    // dialog stays.
+    void theKeysMoveThroughFolders()
+    {
+        const auto music = folder->Path() / "音楽";
+        std::filesystem::create_directories(music);
+        Write("音楽/a.mp3", {});
+        Write("音楽/.hidden.mp3", {});
+        MainForm real;
+        real.show();
+        QVERIFY(QTest::qWaitForWindowActive(&real));
+        QStringList seen;
+        QString refusal;
+        QTimer::singleShot(0, [&] {
+            QDialog* chooser = TheDialog(real);
+            auto* nameField = chooser->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+            auto* files = chooser->findChild<QTreeView*>(QStringLiteral("fileList"));
+            TypeInto(nameField, PathOf(music));
+            QTest::keyClick(nameField, Qt::Key_Return);
+            files->setFocus();
+            static_cast<void>(QTest::qWaitFor([&] { return files->hasFocus(); }));  // checked by what follows
+            QTest::keyClick(files, Qt::Key_Backspace);
+            seen << files->currentIndex().data().toString();
+            QTest::keyClick(files, Qt::Key_Return);
+            seen << files->currentIndex().data().toString();
+            QTest::keyClick(files, Qt::Key_H, Qt::ControlModifier);
+            seen << Listed(*files).join(u' ');
+            {
+                MessageCatcher catcher;
+                nameField->setFocus();
+                QTest::keyClicks(nameField, "none.mp3");
+                QTest::keyClick(nameField, Qt::Key_Return);
+                refusal = catcher.text;
+            }
+            seen << QString::number(chooser->isVisible());
+            chooser->close();
+        });
+        real.Open->trigger();
+        QCOMPARE(seen, (QStringList{"音楽", "a.mp3", ".hidden.mp3 a.mp3", "1"}));
+        QVERIFY2(refusal.contains("none.mp3"), qPrintable(refusal));
+        QCOMPARE(real.FileNameText->text(), QString());
+    }
+
     // The places to start from: the home folder, the user's own desktop
     // and music folders where they exist, and the whole file system.
     void thePlacesAreTheUsersOwnFolders()
