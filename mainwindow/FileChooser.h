@@ -29,7 +29,8 @@ public:
     std::filesystem::path Choose(Purpose purpose);
     // What the first showing would do besides, done while hidden: laid out
     // and drawn into a picture, which loads its fonts and icons, and given
-    // its window.
+    // its window (through create(): asked for through winId(), the window
+    // would make the main window's parts windows of their own).
     void PrepareShowing();
 
     void done(int result) override;

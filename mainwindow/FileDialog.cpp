@@ -78,11 +78,12 @@ FileChooser& KeptFileDialog::Dialog()
     return *dialog_;
 }
 
-std::filesystem::path KeptFileDialog::Show(bool open)
+std::filesystem::path KeptFileDialog::Show(bool forOpen)
 {
     const QPointer<QWidget> focusBefore = QApplication::focusWidget();
     FileChooser& dialog = Dialog();
-    const std::filesystem::path chosen = dialog.Choose(open ? FileChooser::Purpose::Open : FileChooser::Purpose::Save);
+    const std::filesystem::path chosen =
+        dialog.Choose(forOpen ? FileChooser::Purpose::Open : FileChooser::Purpose::Save);
     // The keyboard belongs where it was in the window, whatever the closing
     // dialog left it to.
     if (const QWidget* focused = QApplication::focusWidget(); focused == nullptr || focused->window() == &dialog) {

@@ -31,7 +31,7 @@ public:
 private:
     void Prepare();
     FileChooser& Dialog();
-    std::filesystem::path Show(bool open);
+    std::filesystem::path Show(bool forOpen);
     QWidget* parent_;
     std::unique_ptr<FileChooser> dialog_;
     std::unique_ptr<QObject> signOfACommand_;  // which starts Prepare()
