@@ -234,7 +234,8 @@ void FileChooser::hideEvent(QHideEvent* event)
     Follow(false);
 }
 
-void FileChooser::Enter(const std::filesystem::path& folder, const std::filesystem::path& current)
+// Both by value: either may be the folder that this replaces.
+void FileChooser::Enter(std::filesystem::path folder, std::filesystem::path current)
 {
     std::error_code error;
     const std::filesystem::path real = std::filesystem::canonical(folder, error);

@@ -41,7 +41,7 @@ protected:
     void hideEvent(QHideEvent* event) override;
 
 private:
-    void Enter(const std::filesystem::path& folder, const std::filesystem::path& current = {});
+    void Enter(std::filesystem::path folder, std::filesystem::path current = {});
     void ListAgain();
     void Follow(bool follow);
     void EnterOrChoose(const QModelIndex& index);

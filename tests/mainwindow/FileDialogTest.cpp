@@ -157,6 +157,7 @@ private slots:
     {
         const auto music = folder->Path() / "音楽";
         std::filesystem::create_directories(music);
+        std::filesystem::create_directories(folder->Path() / "a-first");  // listed before the folder left
         Write("音楽/a.mp3", {});
         Write("音楽/.hidden.mp3", {});
         MainForm real;
