@@ -16,7 +16,6 @@
 
 #include <QAction>
 #include <QApplication>
-#include <QFileDialog>
 #include <QKeyEvent>
 #include <QLibraryInfo>
 #include <QMainWindow>
@@ -118,7 +117,7 @@ public:
     {
         if (timing_ && event->type() == QEvent::Paint)
             if (const auto* widget = qobject_cast<QWidget*>(receiver);
-                widget && qobject_cast<QFileDialog*>(widget->window()))
+                widget && widget->window()->objectName() == QLatin1String("CommonDialog1"))
                 painted_ = true;
         ++depth_;
         const bool result = QApplication::notify(receiver, event);

@@ -11,7 +11,6 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QDir>
-#include <QFile>
 #include <QGroupBox>
 #include <QIcon>
 #include <QLabel>
@@ -33,12 +32,6 @@ namespace {
 QString ToQString(const std::u16string& text)
 {
     return QString::fromStdU16String(text);
-}
-
-// File names are bytes on Linux; the toolkit knows how they were decoded.
-std::filesystem::path ToPath(const QString& fileName)
-{
-    return std::filesystem::path(QFile::encodeName(fileName).toStdString());
 }
 
 // Selects `position`, or nothing where the list has no such position.
@@ -131,7 +124,7 @@ MainForm::MainForm(std::unique_ptr<FileDialog> dialog)
     NameForAssistiveTechnology();
     AcceptFileDrops();
     layout()->setSizeConstraint(QLayout::SetFixedSize);
-    CommonDialog1 = dialog ? std::move(dialog) : std::make_unique<QtFileDialog>(this);
+    CommonDialog1 = dialog ? std::move(dialog) : std::make_unique<KeptFileDialog>(this);
 
     connect(VersionCombo, &QComboBox::currentIndexChanged, this, &MainForm::VersionComboClick);
     connect(Open, &QAction::triggered, this, &MainForm::OpenClick);
@@ -185,9 +178,9 @@ void MainForm::VersionComboClick()
 
 void MainForm::OpenClick()
 {
-    const QString fileName = CommonDialog1->ShowOpen();
-    if (fileName.isEmpty()) return;
-    ShowTagOf(ToPath(fileName), fileName);
+    const std::filesystem::path path = CommonDialog1->ShowOpen();
+    if (path.empty()) return;
+    ShowTagOf(path, ReadableName(QByteArray::fromStdString(path.native())));
 }
 
 void MainForm::OpenNamedFile(const std::filesystem::path& path)

@@ -9,14 +9,15 @@
 #include <QPixmap>
 
 #include <cstdio>
+#include <filesystem>
 
 namespace {
 
 class ChosenFile final : public FileDialog {
 public:
-    QString ShowOpen() override { return name; }
-    QString ShowSave() override { return {}; }
-    QString name;
+    std::filesystem::path ShowOpen() override { return name; }
+    std::filesystem::path ShowSave() override { return {}; }
+    std::filesystem::path name;
 };
 
 bool Save(MainForm& window, const QString& path)
@@ -44,7 +45,7 @@ int main(int argc, char* argv[])
     window.show();
     bool ok = Save(window, output.filePath(QStringLiteral("0-start.png")));
     for (int i = 2; i < arguments.size(); ++i) {
-        chosen->name = QFileInfo(arguments[i]).absoluteFilePath();
+        chosen->name = std::filesystem::absolute(argv[i]);  // its bytes, whatever their encoding
         window.OpenClick();
         ok = Save(window,
                   output.filePath(QStringLiteral("%1-%2.png").arg(i - 1).arg(QFileInfo(arguments[i]).baseName())))

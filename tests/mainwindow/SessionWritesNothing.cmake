@@ -1,4 +1,4 @@
-# Runs one window session, with the toolkit's own file dialog, under a home
+# Runs one window session, with the program's own file dialog, under a home
 # and XDG folders made empty for it, and fails if anything appears in them.
 # cmake -DTESTS=<mainform_dialog_tests> -DFUNCTION=<test function> -P SessionWritesNothing.cmake
 execute_process(COMMAND mktemp -d OUTPUT_VARIABLE root OUTPUT_STRIP_TRAILING_WHITESPACE COMMAND_ERROR_IS_FATAL ANY)

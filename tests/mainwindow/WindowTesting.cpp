@@ -8,7 +8,7 @@
 #include <QAccessible>
 #include <QApplication>
 #include <QComboBox>
-#include <QFileDialog>
+#include <QFile>
 #include <QFont>
 #include <QGroupBox>
 #include <QLabel>
@@ -61,15 +61,20 @@ QString PathOf(const std::filesystem::path& path)
     return QString::fromStdString(path.string());
 }
 
+std::filesystem::path ToPath(const QString& path)
+{
+    return std::filesystem::path(QFile::encodeName(path).toStdString());
+}
+
 void AnswerFileDialog(const QString& name, bool* typed)
 {
     QTimer::singleShot(0, [name, typed] {
-        auto* shown = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
-        if (shown == nullptr) return;
+        QWidget* shown = QApplication::activeModalWidget();
+        if (shown == nullptr || shown->objectName() != QStringLiteral("CommonDialog1")) return;
         auto* nameField = shown->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
         if (name.isEmpty() || nameField == nullptr
             || !QTest::qWaitFor([&] { return QApplication::focusWidget() == nameField; })) {
-            shown->reject();
+            shown->close();
             return;
         }
         QTest::keyClicks(nameField, name);

@@ -20,18 +20,21 @@ class QWidget;
 
 namespace windowtesting {
 
+// A path's bytes, as the toolkit encodes file names.
+std::filesystem::path ToPath(const QString& path);
+
 // Reports the name a test has chosen, and counts how often it was shown.
 class FakeFileDialog final : public FileDialog {
 public:
-    QString ShowOpen() override
+    std::filesystem::path ShowOpen() override
     {
         ++opens;
-        return chosen;
+        return ToPath(chosen);
     }
-    QString ShowSave() override
+    std::filesystem::path ShowSave() override
     {
         ++saves;
-        return chosen;
+        return ToPath(chosen);
     }
     QString chosen;
     int opens = 0, saves = 0;
@@ -60,7 +63,7 @@ protected:
 QString Fixture(const char* name);
 QString PathOf(const std::filesystem::path& path);
 
-// Answers the toolkit's file dialog as a user would, once it is shown:
+// Answers the file dialog as a user would, once it is shown:
 // types `name` into its name field and presses Return, or with an empty
 // name cancels it. Tells through `typed` whether the name was typed.
 void AnswerFileDialog(const QString& name, bool* typed = nullptr);

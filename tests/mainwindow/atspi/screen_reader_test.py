@@ -11,6 +11,7 @@ not answer within a second fails the test.
 import json
 import os
 import select
+import shutil
 import signal
 import subprocess
 import sys
@@ -427,6 +428,71 @@ def answer_problem(item):
                                                       wanted)
 
 
+# A folder as old Japanese collections are: a plain name, a UTF-8 name, and
+# a name in Shift-JIS bytes, which the dialog shows through code page 932.
+MUSIC = {b"plain.mp3": "mutagen-v23.mp3", "日本語の歌.mp3".encode(): "mutagen-v1.mp3",
+         "テスト".encode("cp932") + b".mp3": "mutagen-v23.mp3"}
+HEARD = {"plain.mp3", "日本語の歌.mp3", "テスト.mp3"}
+FILE_LIST = "ファイルの一覧"
+
+
+def check_file_dialog(program, folder):
+    """The Open dialog as a reader hears it: its columns, places and name field, and every MP3 of the
+    folder as the keys walk its list; the Shift-JIS one, picked there, opens."""
+    music = os.path.join(folder, "music")
+    os.mkdir(music)
+    for name, fixture in MUSIC.items():
+        shutil.copy(os.path.join(FIXTURES, fixture), os.path.join(os.fsencode(music), name))
+    key("ctrl+o")
+    dialog = wait_for(lambda: next(iter(program.dialogs()), None), "the file dialog")
+    wait_for(lambda: has(dialog, Atspi.StateType.ACTIVE), "the file dialog to be active")
+    check(dialog.get_name() == "開く", "the Open dialog is named 開く: %r" % dialog.get_name())
+    type_text(music)
+    mark = len(events)
+    key("Return")
+    files = wait_for(lambda: next((n for n in descendants(dialog, ()) if n.get_name() == FILE_LIST), None),
+                     "the dialog's list of files")
+    wait_for(lambda: files.get_description() == music, "the list to be of %s" % music)
+    pump(0.5)
+    moved = [e for e in focused_since(mark) if e[4] == FILE_LIST]
+    check(not moved, "the folder typed in the name field moves no reader's focus into the list: %s" % moved)
+    table = files.get_table_iface()
+    headers = [Atspi.Table.get_column_header(table, c).get_name() for c in range(Atspi.Table.get_n_columns(table))]
+    check(headers == ["名前", "サイズ", "種類", "更新日時"], "the list's columns: %s" % headers)
+    places = next((n for n in descendants(dialog, ()) if n.get_name() == "場所"), None)
+    place_names = [c.get_name() for c in children(places)] if places else []
+    check("ホーム" in place_names, "the places list holds ホーム: %s" % place_names)
+    fields = [spoken_name(n) for n in descendants(dialog, ()) if n.get_role() == Atspi.Role.TEXT]
+    check(any("ファイル名" in f for f in fields), "the name field is spoken as ファイル名: %s" % fields)
+
+    # Into the list with the keys, and down it to its end.
+    mark = len(events)
+    key("shift+Tab")
+    # The list's own focus, or its entry's (Qt 6.4 sends only the entry's).
+    wait_for(lambda: [e for e in focused_since(mark) if FILE_LIST in (e[3], e[4])], "the list's focus event")
+    heard = [e[3] for e in focused_since(mark) if e[4] == FILE_LIST]
+    for _ in range(len(MUSIC) + 2):
+        mark = len(events)
+        key("Down")
+        pump(0.3)
+        heard += [e[3] for e in focused_since(mark) if e[4] == FILE_LIST]
+    mp3s = {name for name in heard if name.endswith(".mp3")}
+    check(mp3s == HEARD, "walking the list speaks every MP3 of the folder: %s" % sorted(set(heard)))
+
+    # The Shift-JIS one, picked and opened with Return.
+    key("Home")
+    for _ in range(len(MUSIC) + 1):
+        pump(0.3)
+        current = [e[3] for e in events if e[0] == "object:state-changed:focused" and e[1] == 1 and e[4] == FILE_LIST]
+        if current and current[-1] == "テスト.mp3":
+            break
+        key("Down")
+    mark = len(events)
+    key("Return")
+    wait_for(lambda: not program.dialogs(), "the file dialog to close on Return")
+    check_opened(program, mark, os.path.join(music, "テスト.mp3"), "ID3v2.3", 1, V2_VALUES)
+
+
 def write_overflow_file(folder):
     """An ID3v2.3 tag whose track number overflows."""
     body = b"\x0070000"
@@ -471,13 +537,12 @@ def main():
         check_menus(program)
         check_error_box(program, write_overflow_file(folder))
         check_text_queries(program)
+        check_file_dialog(program, folder)
     except Abort as failure:
         check(False, str(failure))
     finally:
         program.quit()
-        for name in os.listdir(folder):
-            os.remove(os.path.join(folder, name))
-        os.rmdir(folder)
+        shutil.rmtree(folder)
     if failures:
         print("%d checks failed" % len(failures))
         return 1
