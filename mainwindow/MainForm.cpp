@@ -112,16 +112,20 @@ void MainForm::UseFormFont()
     // The fixed layout was drawn for a 9-point (12-pixel) Japanese UI font
     // with proportional kana; these free fonts are of that kind and fit it.
     // A desktop that asks for larger text gets it, and the layout grows
-    // with the text by the same ratio.
+    // with the text by the same ratio, as far as the screen has room for.
     constexpr int designPixels = 12;
     const QFont desktopFont = font();
     const double desktopPixels =
         desktopFont.pixelSize() > 0 ? desktopFont.pixelSize() : desktopFont.pointSizeF() * logicalDpiY() / 72.0;
-    const int pixels = std::max(designPixels, qRound(desktopPixels));
-    scale_ = double(pixels) / designPixels;
     QFont formFont = desktopFont;
     formFont.setFamilies(
         {QStringLiteral("IPAPGothic"), QStringLiteral("VL PGothic"), QStringLiteral("Noto Sans CJK JP")});
+    int pixels = std::max(designPixels, qRound(desktopPixels));
+    for (; pixels > designPixels; --pixels) {
+        formFont.setPixelSize(pixels);
+        if (FitsTheScreen(double(pixels) / designPixels, QFontMetrics(formFont).height())) break;
+    }
+    scale_ = double(pixels) / designPixels;
     formFont.setPixelSize(pixels);
     setFont(formFont);
 }

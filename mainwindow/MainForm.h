@@ -81,6 +81,7 @@ private:
     static constexpr int yearLimit = 4;
 
     void UseFormFont();
+    bool FitsTheScreen(double scale, int lineHeight) const;
     void CreateControls();
     void FitStyleToControls();
     void CreateMenus();

@@ -17,6 +17,7 @@
 #include <QMenuBar>
 #include <QPlainTextEdit>
 #include <QRadioButton>
+#include <QScreen>
 #include <QStyle>
 
 #include <algorithm>
@@ -37,6 +38,11 @@ struct TwipGrid {
         return QRect(QPoint(Pixels(left), Pixels(top)), QPoint(Pixels(left + width) - 1, Pixels(top + height) - 1));
     }
 };
+
+QSize ClientArea(const TwipGrid& Twips)
+{
+    return Twips(0, 0, 5625, 7590).size();
+}
 
 template <class Widget>
 Widget* Place(Widget* widget, const char* name, QRect geometry)
@@ -83,7 +89,7 @@ void MainForm::CreateControls()
     const TwipGrid Twips{scale_};
     auto* client = new QWidget(this);
     client->setObjectName(QStringLiteral("MainFormClient"));
-    client->setFixedSize(Twips(0, 0, 5625, 7590).size());
+    client->setFixedSize(ClientArea(Twips));
     setCentralWidget(client);
 
     Label9 = MakeLabel(client, "Label9", u"ファイル", Twips(240, 120, 735, 255));
@@ -191,6 +197,25 @@ void MainForm::CreateControls()
     GenreCombo->setCurrentIndex(-1);
 
     for (QLineEdit* box : {TrackText, YearText, YearText2}) DisableInputMethod(box);
+}
+
+// Whether the window at `scale`, its menu bar a line of `lineHeight`,
+// fits the screen whole, title bar and all, below the desktop's panels.
+bool MainForm::FitsTheScreen(double scale, int lineHeight) const
+{
+    // Where the windowing system reports no work area, as Wayland's does
+    // not, the room below a top bar as tall as GNOME's.
+    constexpr int topBarAllowance = 32;
+    // The frame is unknown until the window is shown; GNOME's title bar is
+    // the tallest of the desktops', and a menu bar a line and its margins.
+    constexpr int titleBarAllowance = 40, menuBarMargins = 12;
+    const QScreen* shownOn = screen();
+    if (!shownOn) return true;
+    QRect room = shownOn->availableGeometry();
+    if (room == shownOn->geometry()) room.setTop(room.top() + topBarAllowance);
+    const QSize client = ClientArea(TwipGrid{scale});
+    return client.height() + lineHeight + menuBarMargins + titleBarAllowance <= room.height()
+           && client.width() <= room.width();
 }
 
 void MainForm::FitStyleToControls()
