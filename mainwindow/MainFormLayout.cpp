@@ -166,14 +166,6 @@ void MainForm::CreateControls()
                         Twips(600, 240, 1815, 180));
     OptionUnicode = Place(new QRadioButton(QStringLiteral("Unicode(ISO10646-1)"), EncodingFrame), "OptionUnicode",
                           Twips(600, 480, 1935, 180));
-    // The caption stands on the frame's top line, as in the form, and so
-    // clear of the option buttons.
-    EncodingFrame->setStyleSheet(
-        QStringLiteral("QGroupBox { border: 1px solid palette(mid); border-radius: %1px; margin-top: %2px; }"
-                       "QGroupBox::title { subcontrol-origin: margin; left: %3px; padding: 0 %1px; }")
-            .arg(Twips.Pixels(30))
-            .arg(Twips.Pixels(90))
-            .arg(Twips.Pixels(120)));
     OptionLatin->setChecked(true);
     CompressCheck =
         Place(new QCheckBox(QStringLiteral("フレームの圧縮"), v2), "CompressCheck", Twips(3480, 5880, 1575, 255));
@@ -224,7 +216,8 @@ void MainForm::FitStyleToControls()
     fitted->setParent(this);
     for (QWidget* control : findChildren<QWidget*>())
         if (qobject_cast<QRadioButton*>(control) || qobject_cast<QCheckBox*>(control)
-            || qobject_cast<QLineEdit*>(control) || qobject_cast<QPlainTextEdit*>(control))
+            || qobject_cast<QLineEdit*>(control) || qobject_cast<QPlainTextEdit*>(control)
+            || qobject_cast<QGroupBox*>(control))
             control->setStyle(fitted);
     // Their Latin captions are wider in today's fonts than the form allowed
     // for; the buttons grow to show them whole, inside their frame.
