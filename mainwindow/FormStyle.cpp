@@ -71,7 +71,7 @@ CaptionPlace GroupCaptionPlace(const QStyleOptionGroupBox& box, const QWidget* w
     const int em = widget ? QFontInfo(widget->font()).pixelSize() : metrics.height();
     const int room = std::max(1, em / 6);
     const QRect caption(box.rect.left() + em * 2 / 3, box.rect.top(),
-                        metrics.horizontalAdvance(box.text, Qt::TextShowMnemonic) + 2 * room, metrics.height());
+                        metrics.size(Qt::TextShowMnemonic, box.text).width() + 2 * room, metrics.height());
     return {caption, box.rect.adjusted(0, metrics.height() / 2, 0, 0)};
 }
 

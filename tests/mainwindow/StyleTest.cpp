@@ -11,6 +11,7 @@
 #include <QPainter>
 #include <QProxyStyle>
 #include <QRadioButton>
+#include <QSettings>
 #include <QStyle>
 #include <QStyleOption>
 #include <QTest>
@@ -72,7 +73,25 @@ class StyleTest : public QObject {
     QFont desktopFont_;
 
 private slots:
-    void initTestCase() { desktopFont_ = QApplication::font(); }
+    void initTestCase()
+    {
+        desktopFont_ = QApplication::font();
+        // Run under KDE's platform theme with a colour scheme in kdeglobals:
+        // the scheme's colours, or the theme was not loaded and the rows
+        // would measure the style's own.
+        const QString scheme = qEnvironmentVariable("SONABEL_KDE_SCHEME");
+        if (scheme.isEmpty()) return;
+        const QSettings colours(QDir(qEnvironmentVariable("XDG_CONFIG_HOME")).filePath(QStringLiteral("kdeglobals")),
+                                QSettings::IniFormat);
+        const QStringList window = colours.value(QStringLiteral("Colors:Window/BackgroundNormal")).toStringList();
+        const QColor expected =
+            window.size() == 3 ? QColor(window[0].toInt(), window[1].toInt(), window[2].toInt()) : QColor();
+        if (expected.isValid() && QApplication::palette().color(QPalette::Window) == expected) return;
+        const QString problem = QStringLiteral("the colour scheme %1 under KDE's platform theme").arg(scheme);
+        if (qEnvironmentVariable("SONABEL_REQUIRED_SETUPS").split(QLatin1Char(',')).contains(QLatin1String("kde")))
+            QFAIL(qPrintable(problem + QStringLiteral(" is required but not in use")));
+        QSKIP(qPrintable(QStringLiteral("NOT CHECKED: ") + problem + QStringLiteral(" is not installed")));
+    }
 
     void cleanup() { QApplication::setFont(desktopFont_); }
 
