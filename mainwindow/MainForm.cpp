@@ -19,6 +19,7 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPlainTextEdit>
+#include <QTimer>
 
 #include <algorithm>
 #include <optional>
@@ -83,7 +84,7 @@ MainForm::MainForm(std::unique_ptr<FileDialog> dialog)
 {
     setObjectName(QStringLiteral("MainForm"));
     setWindowTitle(QStringLiteral("Sonabel"));
-    setWindowIcon(OwnIcon());
+    ShowIconOnceMapped();
     UseFormFont();
     SpokenComboBox::InstallForAllLists();  // before the lists exist
     SpokenTextBox::InstallForAllBoxes();
@@ -106,6 +107,14 @@ MainForm::MainForm(std::unique_ptr<FileDialog> dialog)
 }
 
 MainForm::~MainForm() = default;
+
+// Decoding the icon's images takes longer than anything else the window
+// does before it is first drawn; done at the first turn of the event loop,
+// it happens while the windowing system maps the window.
+void MainForm::ShowIconOnceMapped()
+{
+    QTimer::singleShot(0, this, [this] { setWindowIcon(OwnIcon()); });
+}
 
 void MainForm::UseFormFont()
 {

@@ -80,6 +80,7 @@ private:
     static constexpr int textLimit = 30;
     static constexpr int yearLimit = 4;
 
+    void ShowIconOnceMapped();
     void UseFormFont();
     bool FitsTheScreen(double scale, int lineHeight) const;
     void CreateControls();
