@@ -67,7 +67,9 @@ void FileNameLabel::ShowPath(const QString& path)
 QColor FileNameLabel::BackgroundColour() const
 {
     // What the toolkit draws text on a highlight in: its title-bar text.
-    return palette().color(QPalette::HighlightedText);
+    // As in an active window always: some desktops change it in an
+    // inactive one, which would read as a change of the label's state.
+    return palette().color(QPalette::Active, QPalette::HighlightedText);
 }
 
 QColor FileNameLabel::TextColour() const
@@ -76,7 +78,9 @@ QColor FileNameLabel::TextColour() const
     // themes make this background light and their text light as well.
     const QColor background = BackgroundColour();
     for (const QPalette::ColorRole role : {QPalette::WindowText, QPalette::Highlight})
-        if (const QColor text = palette().color(role); ContrastRatio(text, background) >= readableContrast) return text;
+        if (const QColor text = palette().color(QPalette::Active, role);
+            ContrastRatio(text, background) >= readableContrast)
+            return text;
     // Black or white: on any background one of them reaches 4.58.
     const QColor black(Qt::black), white(Qt::white);
     return ContrastRatio(black, background) >= ContrastRatio(white, background) ? black : white;

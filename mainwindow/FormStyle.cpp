@@ -1,9 +1,10 @@
 #include "FormStyle.h"
 
-#include "FileNameLabel.h"
+#include "CrispDrawing.h"
 
 #include <QAbstractButton>
 #include <QAbstractScrollArea>
+#include <QFontInfo>
 #include <QImage>
 #include <QLineEdit>
 #include <QPainter>
@@ -13,14 +14,9 @@
 #include <QStyleOption>
 
 #include <algorithm>
-#include <cmath>
-#include <tuple>
 
 namespace {
 
-// Enough to see where a box is; high-contrast themes ask for more.
-constexpr double visibleEdge = 1.5;
-constexpr double highContrastEdge = 3.0;
 // Fainter pixels of a drawing are not seen against any panel.
 constexpr int visibleAlpha = 64;
 
@@ -55,98 +51,28 @@ int SharedRows(const QWidget* control)
     return top + bottom;
 }
 
-// The weakest of the four sides: each side's strongest pixel, within its
-// outer two pixels, against the panel.
-double EdgeContrast(const QImage& image, const QColor& panel)
-{
-    const int w = image.width(), h = image.height();
-    const auto strongest = [&](QPoint from, QPoint inwards) {
-        double best = 1;
-        for (int step = 0; step < 2; ++step) {
-            const QPoint at = from + step * inwards;
-            best = std::max(best, ContrastRatio(image.pixelColor(at), panel));
-        }
-        return best;
-    };
-    return std::min({strongest({w / 2, 0}, {0, 1}), strongest({w / 2, h - 1}, {0, -1}), strongest({0, h / 2}, {1, 0}),
-                     strongest({w - 1, h / 2}, {-1, 0})});
-}
-
-// The drawing shrunk to `size`, each pixel taken from the drawing's pixel
-// under it that stands out most from the panel. Averaged instead, a line
-// thinner than a pixel once shrunk fades into the panel or into the fill
-// beside it; taken whole, an outline stands out as at the style's size.
-QImage ShrunkKeepingLines(const QImage& drawn, QSize size, const QColor& panel)
-{
-    QImage shrunk(size, QImage::Format_ARGB32_Premultiplied);
-    const auto onPanel = [&](QRgb pixel) {
-        const double clear = 1 - qAlpha(pixel) / 255.0;
-        return QColor(qRound(qRed(pixel) + clear * panel.red()), qRound(qGreen(pixel) + clear * panel.green()),
-                      qRound(qBlue(pixel) + clear * panel.blue()));
-    };
-    // The drawing's pixels whose centres lie in pixel `at` once shrunk
-    // from `from` to `to` pixels: each in one, so that no detail grows.
-    const auto span = [](int at, int from, int to) {
-        const auto first = [&](int edge) { return int(std::ceil(double(edge) * from / to - 0.5)); };
-        return std::pair(first(at), std::max(first(at + 1), first(at) + 1));
-    };
-    for (int y = 0; y < size.height(); ++y)
-        for (int x = 0; x < size.width(); ++x) {
-            const auto [left, right] = span(x, drawn.width(), size.width());
-            const auto [top, bottom] = span(y, drawn.height(), size.height());
-            QRgb best = qRgba(0, 0, 0, 0);
-            double strongest = 0;
-            for (int sy = top; sy < bottom; ++sy)
-                for (int sx = left; sx < right; ++sx) {
-                    const QRgb pixel = drawn.pixel(sx, sy);
-                    if (const double contrast = ContrastRatio(onPanel(pixel), panel); contrast > strongest)
-                        std::tie(best, strongest) = std::pair(pixel, contrast);
-                }
-            shrunk.setPixel(x, y, best);
-        }
-    return shrunk;
-}
-
-// The bounding box of a drawing's pixels that can be seen.
-QRect InkBounds(const QImage& image)
-{
-    QRect ink;
-    for (int y = 0; y < image.height(); ++y)
-        for (int x = 0; x < image.width(); ++x)
-            if (qAlpha(image.pixel(x, y)) >= visibleAlpha) ink |= QRect(x, y, 1, 1);
-    return ink;
-}
-
-// The strongest of a drawing's pixels against the panel it lies on.
-double StrongestContrast(const QImage& image, const QColor& panel)
-{
-    double strongest = 1;
-    for (int y = 0; y < image.height(); ++y)
-        for (int x = 0; x < image.width(); ++x)
-            strongest = std::max(strongest, ContrastRatio(image.pixelColor(x, y), panel));
-    return strongest;
-}
-
-// The window's text colour mixed into the panel's, just far enough to
-// stand out from it by `needed`.
-QColor EdgeColour(const QPalette& palette, double needed)
-{
-    const QColor panel = palette.color(QPalette::Window), text = palette.color(QPalette::WindowText);
-    for (int part = 1; part <= 16; ++part) {
-        const double t = part / 16.0;
-        const QColor mixed = QColor::fromRgbF(float(panel.redF() + t * (text.redF() - panel.redF())),
-                                              float(panel.greenF() + t * (text.greenF() - panel.greenF())),
-                                              float(panel.blueF() + t * (text.blueF() - panel.blueF())));
-        if (ContrastRatio(mixed, panel) >= needed + 0.5) return mixed;
-    }
-    return text;
-}
-
 // A cache key made of numbers.
 template <class... Numbers>
 QString Key(Numbers... numbers)
 {
     return QStringList{QString::number(qint64(numbers))...}.join(QLatin1Char(' '));
+}
+
+// A panel's caption stands on its frame's top line, a little in from the
+// left, with a little room either side where the line stops.
+struct CaptionPlace {
+    QRect caption, frame;
+};
+
+CaptionPlace GroupCaptionPlace(const QStyleOptionGroupBox& box, const QWidget* widget)
+{
+    if (box.text.isEmpty()) return {QRect(), box.rect};
+    const QFontMetrics& metrics = box.fontMetrics;
+    const int em = widget ? QFontInfo(widget->font()).pixelSize() : metrics.height();
+    const int room = std::max(1, em / 6);
+    const QRect caption(box.rect.left() + em * 2 / 3, box.rect.top(),
+                        metrics.size(Qt::TextShowMnemonic, box.text).width() + 2 * room, metrics.height());
+    return {caption, box.rect.adjusted(0, metrics.height() / 2, 0, 0)};
 }
 
 }  // namespace
@@ -182,9 +108,10 @@ void FormStyle::FitTextMargins(QLineEdit* box) const
 int FormStyle::pixelMetric(PixelMetric metric, const QStyleOption* option, const QWidget* widget) const
 {
     const int natural = QProxyStyle::pixelMetric(metric, option, widget);
-    // Room for an edge, which the box's contents would cover otherwise.
-    if (metric == PM_DefaultFrameWidth && qobject_cast<const QAbstractScrollArea*>(widget)) return std::max(natural, 1);
-    if (!IsIndicatorMetric(metric) || !widget || drawingNaturalSize_) return natural;
+    // Room for an edge, which the box's contents would cover otherwise: two
+    // pixels, as one can end inside a device pixel that the contents take.
+    if (metric == PM_DefaultFrameWidth && qobject_cast<const QAbstractScrollArea*>(widget)) return std::max(natural, 2);
+    if (!IsIndicatorMetric(metric) || !widget) return natural;
     // A pixel clear above and below, off the rows a neighbour shares, so
     // that controls placed closer than their height apart stand apart.
     return std::min(natural, std::max(widget->height() - SharedRows(widget) - 2, 1));
@@ -193,17 +120,18 @@ int FormStyle::pixelMetric(PixelMetric metric, const QStyleOption* option, const
 void FormStyle::drawPrimitive(PrimitiveElement element, const QStyleOption* option, QPainter* painter,
                               const QWidget* widget) const
 {
+    // Drawn here rather than by the style: a style's own is often fainter
+    // than a boundary may be, and made for more room than the form gives.
     if (element == PE_IndicatorRadioButton || element == PE_IndicatorCheckBox) {
-        DrawIndicator(element, option, painter, widget);
-        OutlineIndicatorIfFaint(element, option, painter, widget);
+        const auto line =
+            element == PE_IndicatorRadioButton ? CrispDrawing::Line::Curved : CrispDrawing::Line::Straight;
+        CrispDrawing::DrawIndicator(painter, element, option->rect, option->palette, option->state,
+                                    CrispDrawing::EdgeColour(option->palette, highContrast_, line));
         return;
     }
     QProxyStyle::drawPrimitive(element, option, painter, widget);
     const auto* frame = qstyleoption_cast<const QStyleOptionFrame*>(option);
-    if (element == PE_PanelLineEdit && frame && frame->lineWidth > 0) {
-        DrawEdgeIfFaint(option, painter,
-                        [&](QPainter* probe) { QProxyStyle::drawPrimitive(element, option, probe, widget); });
-    }
+    if (element == PE_PanelLineEdit && frame && frame->lineWidth > 0) DrawBoxEdge(option, painter);
 }
 
 void FormStyle::drawControl(ControlElement element, const QStyleOption* option, QPainter* painter,
@@ -214,158 +142,52 @@ void FormStyle::drawControl(ControlElement element, const QStyleOption* option, 
         return;
     }
     QProxyStyle::drawControl(element, option, painter, widget);
-    if (element == CE_ShapedFrame && qobject_cast<const QAbstractScrollArea*>(widget)) {
-        DrawEdgeIfFaint(option, painter,
-                        [&](QPainter* probe) { QProxyStyle::drawControl(element, option, probe, widget); });
-    }
+    if (element == CE_ShapedFrame && qobject_cast<const QAbstractScrollArea*>(widget)) DrawBoxEdge(option, painter);
 }
 
-// Drawn straight into its place where the style fits its indicator to the
-// rectangle it is given, keeping its lines' widths; where it draws at one
-// size whatever the rectangle, or leaves out at the smaller size what
-// shows its state, drawn at its own size scaled into its place.
-void FormStyle::DrawIndicator(PrimitiveElement element, const QStyleOption* option, QPainter* painter,
-                              const QWidget* widget) const
+// A panel is its outline and its caption, without the style's fill or
+// rounding, which leave its lines between device pixels.
+void FormStyle::drawComplexControl(ComplexControl control, const QStyleOptionComplex* option, QPainter* painter,
+                                   const QWidget* widget) const
 {
-    const bool radio = element == PE_IndicatorRadioButton;
-    const PixelMetric width = radio ? PM_ExclusiveIndicatorWidth : PM_IndicatorWidth;
-    const PixelMetric height = radio ? PM_ExclusiveIndicatorHeight : PM_IndicatorHeight;
-    const QSize natural(QProxyStyle::pixelMetric(width, option, widget),
-                        QProxyStyle::pixelMetric(height, option, widget));
-    const QRect place = option->rect;
-    if (place.width() >= natural.width() && place.height() >= natural.height()) {
-        QProxyStyle::drawPrimitive(element, option, painter, widget);
+    const auto* box = qstyleoption_cast<const QStyleOptionGroupBox*>(option);
+    if (control != CC_GroupBox || !box) {
+        QProxyStyle::drawComplexControl(control, option, painter, widget);
         return;
     }
-    QStyleOptionButton button;
-    if (const auto* given = qstyleoption_cast<const QStyleOptionButton*>(option))
-        button = *given;
-    else
-        button.QStyleOption::operator=(*option);
-    const qreal pixelRatio = painter->device() ? painter->device()->devicePixelRatioF() : 1;
-    if (const std::optional<QRect> straight = StraightRect(element, button, natural, widget)) {
-        button.rect = *straight;
-        QProxyStyle::drawPrimitive(element, &button, painter, widget);
-    } else {
-        painter->drawImage(place.topLeft(), ScaledIndicator(element, button, natural, pixelRatio, widget));
+    const CaptionPlace place = GroupCaptionPlace(*box, widget);
+    CrispDrawing::DrawOutline(painter, place.frame, CrispDrawing::EdgeColour(box->palette, highContrast_), 1,
+                              place.caption);
+    if (!box->text.isEmpty())
+        drawItemText(painter, place.caption, Qt::AlignCenter | Qt::TextShowMnemonic, box->palette,
+                     box->state & State_Enabled, box->text, QPalette::WindowText);
+}
+
+QRect FormStyle::subControlRect(ComplexControl control, const QStyleOptionComplex* option, SubControl subControl,
+                                const QWidget* widget) const
+{
+    const auto* box = qstyleoption_cast<const QStyleOptionGroupBox*>(option);
+    if (control != CC_GroupBox || !box) return QProxyStyle::subControlRect(control, option, subControl, widget);
+    const CaptionPlace place = GroupCaptionPlace(*box, widget);
+    switch (subControl) {
+    case SC_GroupBoxFrame:
+        return place.frame;
+    case SC_GroupBoxLabel:
+        return place.caption;
+    case SC_GroupBoxContents:
+        return place.frame.adjusted(1, std::max(1, place.caption.bottom() + 1 - place.frame.top()), -1, -1);
+    default:
+        return QRect();
     }
 }
 
-// Some styles draw an unchecked indicator barely apart from the panel, even
-// in high contrast; it gets an outline as plain as a text box's edge.
-void FormStyle::OutlineIndicatorIfFaint(PrimitiveElement element, const QStyleOption* option, QPainter* painter,
-                                        const QWidget* widget) const
+// The edge of a text box, over the style's frame, whose own is often too
+// faint or between device pixels; a focused box shows its focus inside it.
+void FormStyle::DrawBoxEdge(const QStyleOption* option, QPainter* painter) const
 {
-    if (!(option->state & State_Enabled)) return;
-    const QRect place = option->rect;
-    const QString key = Key(element, place.width(), place.height(), int(option->state), option->palette.cacheKey());
-    auto found = indicatorLooks_.constFind(key);
-    if (found == indicatorLooks_.cend()) {
-        // Drawn alone as it is drawn in place: where its ink lies, and how
-        // much it stands out from the panel.
-        QImage drawn(place.size(), QImage::Format_ARGB32_Premultiplied);
-        drawn.fill(Qt::transparent);
-        {
-            QPainter probe(&drawn);
-            probe.translate(-place.topLeft());
-            DrawIndicator(element, option, &probe, widget);
-        }
-        const QColor panel = option->palette.color(QPalette::Window);
-        QImage onPanel(place.size(), QImage::Format_RGB32);
-        onPanel.fill(panel);
-        QPainter(&onPanel).drawImage(0, 0, drawn);
-        found = indicatorLooks_.insert(key, {StrongestContrast(onPanel, panel), InkBounds(drawn)});
-    }
-    const auto& [contrast, ink] = *found;
-    if (contrast >= NeededContrast() || ink.isEmpty()) return;
-    const QRectF outline = QRectF(ink.translated(place.topLeft())).adjusted(0.5, 0.5, -0.5, -0.5);
-    painter->save();
-    painter->setRenderHint(QPainter::Antialiasing);
-    painter->setPen(QPen(EdgeColour(option->palette, NeededContrast()), 1));
-    painter->setBrush(Qt::NoBrush);
-    if (element == PE_IndicatorRadioButton)
-        painter->drawEllipse(outline);
-    else
-        painter->drawRoundedRect(outline, 2, 2);
-    painter->restore();
-}
-
-// The indicator drawn at the style's size, shrunk to the button's place,
-// its lines as strong as the style draws them.
-QImage FormStyle::ScaledIndicator(PrimitiveElement element, const QStyleOptionButton& button, QSize natural,
-                                  qreal pixelRatio, const QWidget* widget) const
-{
-    QStyleOptionButton atNaturalSize = button;
-    atNaturalSize.rect = QRect(QPoint(0, 0), natural);
-    QImage drawn((QSizeF(natural) * pixelRatio).toSize(), QImage::Format_ARGB32_Premultiplied);
-    drawn.setDevicePixelRatio(pixelRatio);
-    drawn.fill(Qt::transparent);
-    {
-        QPainter painter(&drawn);
-        drawingNaturalSize_ = true;
-        QProxyStyle::drawPrimitive(element, &atNaturalSize, &painter, widget);
-        drawingNaturalSize_ = false;
-    }
-    QImage shrunk = ShrunkKeepingLines(drawn, (QSizeF(button.rect.size()) * pixelRatio).toSize(),
-                                       button.palette.color(QPalette::Window));
-    shrunk.setDevicePixelRatio(pixelRatio);
-    return shrunk;
-}
-
-// The rectangle to give the style so that its indicator fills the button's
-// place: some styles keep a margin inside the rectangle, meant for a larger
-// one, that a small place cannot spare. None where the style draws at one
-// size whatever the rectangle, or where the scaled drawing stands out more
-// from the panel, as where a small checked circle loses its dot.
-std::optional<QRect> FormStyle::StraightRect(PrimitiveElement element, const QStyleOptionButton& button, QSize natural,
-                                             const QWidget* widget) const
-{
-    const QRect place = button.rect;
-    const QString key = Key(element, place.width(), place.height(), int(button.state), button.palette.cacheKey());
-    const auto grown = [&](const std::optional<QMargins>& margins) {
-        return margins ? std::optional<QRect>(place + *margins) : std::nullopt;
-    };
-    if (const auto found = indicatorMargins_.constFind(key); found != indicatorMargins_.cend()) return grown(*found);
-    const int margin = 2 * std::max(place.width(), place.height());
-    const QColor panel = button.palette.color(QPalette::Window);
-    // The straight drawing given `given`, on a transparent or the panel's ground.
-    const auto drawnGiven = [&](const QRect& given, const QColor& ground) {
-        QImage image(place.size() + QSize(2 * margin, 2 * margin), QImage::Format_ARGB32_Premultiplied);
-        image.fill(ground);
-        QStyleOptionButton probeOption = button;
-        probeOption.rect = given;
-        {
-            QPainter probe(&image);
-            probe.translate(QPoint(margin, margin) - place.topLeft());
-            QProxyStyle::drawPrimitive(element, &probeOption, &probe, widget);
-        }
-        return image;
-    };
-    const auto inkGiven = [&](const QRect& given) {
-        return InkBounds(drawnGiven(given, Qt::transparent)).translated(place.topLeft() - QPoint(margin, margin));
-    };
-    std::optional<QMargins> grow;
-    const QRect ink = inkGiven(place);
-    if (ink.isEmpty()) {
-        grow = QMargins();
-    } else if (place.contains(ink)) {
-        const QMargins inset(ink.left() - place.left(), ink.top() - place.top(), place.right() - ink.right(),
-                             place.bottom() - ink.bottom());
-        const QRect grownInk = inkGiven(place + inset);
-        if (place.contains(grownInk) && grownInk.height() >= place.height() - 1)
-            grow = inset;
-        else if (ink.height() >= place.height() - 2)
-            grow = QMargins();
-    }
-    if (grow && !ink.isEmpty()) {
-        QImage scaled(place.size(), QImage::Format_ARGB32_Premultiplied);
-        scaled.fill(panel);
-        QPainter(&scaled).drawImage(0, 0, ScaledIndicator(element, button, natural, 1, widget));
-        if (StrongestContrast(scaled, panel) > StrongestContrast(drawnGiven(place + *grow, panel), panel) + 0.1)
-            grow.reset();
-    }
-    indicatorMargins_.insert(key, grow);
-    return grown(grow);
+    if (option->state & State_HasFocus)
+        CrispDrawing::DrawOutline(painter, option->rect, option->palette.color(QPalette::Highlight), 2);
+    CrispDrawing::DrawOutline(painter, option->rect, CrispDrawing::EdgeColour(option->palette, highContrast_));
 }
 
 // A caption taller than its control is centred by its font's line, which
@@ -414,8 +236,15 @@ std::pair<int, int> FormStyle::CaptionInk(ControlElement element, const QStyleOp
         probe.translate(0, margin);
         QProxyStyle::drawControl(element, &button, &probe, widget);
     }
-    const QRect ink = InkBounds(image);
-    return {ink.top() - margin, ink.bottom() - margin};
+    int top = image.height(), bottom = -1;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            if (qAlpha(image.pixel(x, y)) >= visibleAlpha) {
+                top = std::min(top, y);
+                bottom = y;
+                break;
+            }
+    return {top - margin, bottom - margin};
 }
 
 int FormStyle::CaptionHeight(const QAbstractButton* button) const
@@ -430,39 +259,4 @@ int FormStyle::CaptionHeight(const QAbstractButton* button) const
     const auto [top, bottom] =
         CaptionInk(radio ? CE_RadioButtonLabel : CE_CheckBoxLabel, option, button->font(), button);
     return bottom - top + 1;
-}
-
-void FormStyle::DrawEdgeIfFaint(const QStyleOption* option, QPainter* painter, const DrawFrame& drawFrame) const
-{
-    if (StyleEdgeContrast(option, drawFrame) >= NeededContrast()) return;
-    painter->save();
-    painter->setRenderHint(QPainter::Antialiasing, false);
-    painter->setPen(QPen(EdgeColour(option->palette, NeededContrast()), 0));
-    painter->setBrush(Qt::NoBrush);
-    painter->drawRect(option->rect.adjusted(0, 0, -1, -1));
-    painter->restore();
-}
-
-double FormStyle::NeededContrast() const
-{
-    return highContrast_ ? highContrastEdge : visibleEdge;
-}
-
-// The style's own frame, drawn alone on the panel: some styles leave it out
-// of boxes they find too small for it, and a focused box may show a ring
-// that the others lack. Measured once per palette, size and state.
-double FormStyle::StyleEdgeContrast(const QStyleOption* option, const DrawFrame& drawFrame) const
-{
-    const QString key =
-        Key(option->palette.cacheKey(), option->rect.width(), option->rect.height(), int(option->state));
-    if (const auto found = edgeContrasts_.constFind(key); found != edgeContrasts_.cend()) return *found;
-    const QColor panel = option->palette.color(QPalette::Window);
-    QImage image(option->rect.size(), QImage::Format_ARGB32_Premultiplied);
-    image.fill(panel);
-    {
-        QPainter probe(&image);
-        probe.translate(-option->rect.topLeft());
-        drawFrame(&probe);
-    }
-    return edgeContrasts_[key] = EdgeContrast(image, panel);
 }

@@ -18,6 +18,7 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPlainTextEdit>
+#include <QTimer>
 #include <QWindow>
 
 #include <algorithm>
@@ -111,7 +112,7 @@ MainForm::MainForm(std::unique_ptr<FileDialog> dialog)
 {
     setObjectName(QStringLiteral("MainForm"));
     setWindowTitle(QStringLiteral("Sonabel"));
-    setWindowIcon(OwnIcon());
+    ShowIconOnceMapped();
     UseFormFont();
     SpokenComboBox::InstallForAllLists();  // before the lists exist
     SpokenTextBox::InstallForAllBoxes();
@@ -135,21 +136,33 @@ MainForm::MainForm(std::unique_ptr<FileDialog> dialog)
 
 MainForm::~MainForm() = default;
 
+// Decoding the icon's images takes longer than anything else the window
+// does before it is first drawn; done at the first turn of the event loop,
+// it happens while the windowing system maps the window.
+void MainForm::ShowIconOnceMapped()
+{
+    QTimer::singleShot(0, this, [this] { setWindowIcon(OwnIcon()); });
+}
+
 void MainForm::UseFormFont()
 {
     // The fixed layout was drawn for a 9-point (12-pixel) Japanese UI font
     // with proportional kana; these free fonts are of that kind and fit it.
     // A desktop that asks for larger text gets it, and the layout grows
-    // with the text by the same ratio.
+    // with the text by the same ratio, as far as the screen has room for.
     constexpr int designPixels = 12;
     const QFont desktopFont = font();
     const double desktopPixels =
         desktopFont.pixelSize() > 0 ? desktopFont.pixelSize() : desktopFont.pointSizeF() * logicalDpiY() / 72.0;
-    const int pixels = std::max(designPixels, qRound(desktopPixels));
-    scale_ = double(pixels) / designPixels;
     QFont formFont = desktopFont;
     formFont.setFamilies(
         {QStringLiteral("IPAPGothic"), QStringLiteral("VL PGothic"), QStringLiteral("Noto Sans CJK JP")});
+    int pixels = std::max(designPixels, qRound(desktopPixels));
+    for (; pixels > designPixels; --pixels) {
+        formFont.setPixelSize(pixels);
+        if (FitsTheScreen(double(pixels) / designPixels, QFontMetrics(formFont).height())) break;
+    }
+    scale_ = double(pixels) / designPixels;
     formFont.setPixelSize(pixels);
     setFont(formFont);
 }

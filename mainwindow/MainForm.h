@@ -82,7 +82,9 @@ private:
     static constexpr int textLimit = 30;
     static constexpr int yearLimit = 4;
 
+    void ShowIconOnceMapped();
     void UseFormFont();
+    bool FitsTheScreen(double scale, int lineHeight) const;
     void CreateControls();
     void FitStyleToControls();
     void CreateMenus();

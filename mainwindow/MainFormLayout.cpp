@@ -17,6 +17,7 @@
 #include <QMenuBar>
 #include <QPlainTextEdit>
 #include <QRadioButton>
+#include <QScreen>
 #include <QStyle>
 
 #include <algorithm>
@@ -37,6 +38,11 @@ struct TwipGrid {
         return QRect(QPoint(Pixels(left), Pixels(top)), QPoint(Pixels(left + width) - 1, Pixels(top + height) - 1));
     }
 };
+
+QSize ClientArea(const TwipGrid& Twips)
+{
+    return Twips(0, 0, 5625, 7590).size();
+}
 
 template <class Widget>
 Widget* Place(Widget* widget, const char* name, QRect geometry)
@@ -83,7 +89,7 @@ void MainForm::CreateControls()
     const TwipGrid Twips{scale_};
     auto* client = new QWidget(this);
     client->setObjectName(QStringLiteral("MainFormClient"));
-    client->setFixedSize(Twips(0, 0, 5625, 7590).size());
+    client->setFixedSize(ClientArea(Twips));
     setCentralWidget(client);
 
     Label9 = MakeLabel(client, "Label9", u"ファイル", Twips(240, 120, 735, 255));
@@ -160,14 +166,6 @@ void MainForm::CreateControls()
                         Twips(600, 240, 1815, 180));
     OptionUnicode = Place(new QRadioButton(QStringLiteral("Unicode(ISO10646-1)"), EncodingFrame), "OptionUnicode",
                           Twips(600, 480, 1935, 180));
-    // The caption stands on the frame's top line, as in the form, and so
-    // clear of the option buttons.
-    EncodingFrame->setStyleSheet(
-        QStringLiteral("QGroupBox { border: 1px solid palette(mid); border-radius: %1px; margin-top: %2px; }"
-                       "QGroupBox::title { subcontrol-origin: margin; left: %3px; padding: 0 %1px; }")
-            .arg(Twips.Pixels(30))
-            .arg(Twips.Pixels(90))
-            .arg(Twips.Pixels(120)));
     OptionLatin->setChecked(true);
     CompressCheck =
         Place(new QCheckBox(QStringLiteral("フレームの圧縮"), v2), "CompressCheck", Twips(3480, 5880, 1575, 255));
@@ -193,13 +191,33 @@ void MainForm::CreateControls()
     for (QLineEdit* box : {TrackText, YearText, YearText2}) DisableInputMethod(box);
 }
 
+// Whether the window at `scale`, its menu bar a line of `lineHeight`,
+// fits the screen whole, title bar and all, below the desktop's panels.
+bool MainForm::FitsTheScreen(double scale, int lineHeight) const
+{
+    // Where the windowing system reports no work area, as Wayland's does
+    // not, the room below a top bar as tall as GNOME's.
+    constexpr int topBarAllowance = 32;
+    // The frame is unknown until the window is shown; GNOME's title bar is
+    // the tallest of the desktops', and a menu bar a line and its margins.
+    constexpr int titleBarAllowance = 40, menuBarMargins = 12;
+    const QScreen* shownOn = screen();
+    if (!shownOn) return true;
+    QRect room = shownOn->availableGeometry();
+    if (room == shownOn->geometry()) room.setTop(room.top() + topBarAllowance);
+    const QSize client = ClientArea(TwipGrid{scale});
+    return client.height() + lineHeight + menuBarMargins + titleBarAllowance <= room.height()
+           && client.width() <= room.width();
+}
+
 void MainForm::FitStyleToControls()
 {
     auto* fitted = new FormStyle(style()->name());
     fitted->setParent(this);
     for (QWidget* control : findChildren<QWidget*>())
         if (qobject_cast<QRadioButton*>(control) || qobject_cast<QCheckBox*>(control)
-            || qobject_cast<QLineEdit*>(control) || qobject_cast<QPlainTextEdit*>(control))
+            || qobject_cast<QLineEdit*>(control) || qobject_cast<QPlainTextEdit*>(control)
+            || qobject_cast<QGroupBox*>(control))
             control->setStyle(fitted);
     // Their Latin captions are wider in today's fonts than the form allowed
     // for; the buttons grow to show them whole, inside their frame.

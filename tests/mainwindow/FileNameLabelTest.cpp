@@ -85,6 +85,30 @@ private slots:
                 contrast = std::max(contrast, ContrastRatio(drawn.pixelColor(x, y), background));
         QVERIFY2(contrast >= 4.5, qPrintable(QString::number(contrast)));
     }
+
+    // KDE's colours change the title-bar text of an inactive window; the
+    // bar looks the same whichever window is active.
+    void theBarKeepsItsColoursInAnInactiveWindow()
+    {
+        QPalette palette = QApplication::style()->standardPalette();
+        palette.setColor(QPalette::Active, QPalette::HighlightedText, QColor(0xff, 0xff, 0xff));
+        palette.setColor(QPalette::Inactive, QPalette::HighlightedText, QColor(0x23, 0x26, 0x29));
+        palette.setColor(QPalette::Inactive, QPalette::WindowText, QColor(0xee, 0xee, 0xee));
+        form->setPalette(palette);
+        form->FileNameText->ShowPath(QStringLiteral("/home/u/音楽/夜明けのうた.mp3"));
+        form->show();
+        form->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(form.get()));
+        const QImage active = form->FileNameText->grab().toImage();
+        QWidget other;
+        other.show();
+        other.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&other));
+        QVERIFY(!form->isActiveWindow());
+        const QImage inactive = form->FileNameText->grab().toImage();
+        QCOMPARE(active.pixelColor(0, 0), QColor(0xff, 0xff, 0xff));
+        QCOMPARE(inactive, active);
+    }
 };
 
 QTEST_MAIN(FileNameLabelTest)

@@ -206,6 +206,69 @@ QRect TextArea(MainForm& form, QWidget* control)
     return {};
 }
 
+// The window as shown, in device pixels, and where a control's logical
+// rectangle lies in them.
+struct Picture {
+    QImage image;
+    QPoint clientOrigin;  // the client area's place in the window, logical
+    qreal ratio;
+
+    // The device pixels wholly inside `client`, a rectangle in the client area.
+    QRect Inside(const QRect& client) const
+    {
+        const QRectF mapped(QPointF(client.translated(clientOrigin).topLeft()) * ratio, QSizeF(client.size()) * ratio);
+        return QRect(QPoint(int(std::ceil(mapped.left() - 1e-3)), int(std::ceil(mapped.top() - 1e-3))),
+                     QPoint(int(std::floor(mapped.right() + 1e-3)) - 1, int(std::floor(mapped.bottom() + 1e-3)) - 1));
+    }
+    QRect Around(const QRect& client) const
+    {
+        return QRectF(QPointF(client.translated(clientOrigin).topLeft()) * ratio, QSizeF(client.size()) * ratio)
+            .toAlignedRect();
+    }
+};
+
+Picture Drawn(MainForm& form)
+{
+    const QImage shot = Shot(form);
+    return {shot, form.centralWidget()->mapTo(&form, QPoint(0, 0)), shot.devicePixelRatio()};
+}
+
+// The weakest side of an outline along the inside of `outline`, in device
+// pixels: across each side at a quarter, half and three quarters of it,
+// clear of a rounded corner and of `skip`, the outermost pixel against the
+// panel three logical pixels outside. A line that starts between device
+// pixels is spread over two, each too faint.
+std::pair<double, QString> WeakestSide(const Picture& picture, const QRect& outline, const QRect& skip = {})
+{
+    const QRect box = outline;
+    const int outside = int(std::ceil(3 * picture.ratio));
+    double weakest = 21;
+    QString where;
+    const struct {
+        const char* side;
+        QPoint start, along, inwards;
+        int length;
+    } sides[] = {
+        {"top", box.topLeft(), {1, 0}, {0, 1}, box.width()},
+        {"bottom", box.bottomLeft(), {1, 0}, {0, -1}, box.width()},
+        {"left", box.topLeft(), {0, 1}, {1, 0}, box.height()},
+        {"right", box.topRight(), {0, 1}, {-1, 0}, box.height()},
+    };
+    for (const auto& side : sides)
+        for (const int quarter : {1, 2, 3}) {
+            const int cornerRoom = std::min(6, side.length / 2);
+            const int along = std::clamp(side.length * quarter / 4, cornerRoom, side.length - 1 - cornerRoom);
+            const QPoint edge = side.start + side.along * along;
+            if (skip.adjusted(-outside, -outside, outside, outside).contains(edge)) continue;
+            const QColor panel = picture.image.pixelColor(edge - outside * side.inwards);
+            if (const double contrast = Contrast(picture.image.pixelColor(edge), panel); contrast < weakest) {
+                weakest = contrast;
+                where = QString::fromLatin1(side.side);
+            }
+        }
+    return {weakest, where};
+}
+
 }  // namespace
 
 bool IsInstalled(const QString& style)
@@ -320,47 +383,47 @@ bool NoneFound(const QStringList& problems)
 QImage Shot(MainForm& form)
 {
     QApplication::processEvents();
-    return form.centralWidget()->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    return form.grab().toImage().convertToFormat(QImage::Format_RGB32);
 }
 
 QStringList EdgesVisible(MainForm& form, double needed)
 {
     QStringList problems;
-    const QImage shot = Shot(form);
+    const Picture picture = Drawn(form);
     for (QWidget* control : ShownControls(form)) {
         if (!qobject_cast<QLineEdit*>(control) && !qobject_cast<QPlainTextEdit*>(control)) continue;
-        const QRect box = ClientRect(form, control);
-        double weakest = 21;
-        QString where;
-        // Across each side at a quarter, half and three quarters of it, clear
-        // of a rounded corner's fading curve: the strongest of its outer two
-        // pixels against the panel three outside.
-        const struct {
-            const char* side;
-            QPoint start, along, inwards;
-            int length;
-        } sides[] = {
-            {"top", box.topLeft(), {1, 0}, {0, 1}, box.width()},
-            {"bottom", box.bottomLeft(), {1, 0}, {0, -1}, box.width()},
-            {"left", box.topLeft(), {0, 1}, {1, 0}, box.height()},
-            {"right", box.topRight(), {0, 1}, {-1, 0}, box.height()},
-        };
-        for (const auto& side : sides)
-            for (const int quarter : {1, 2, 3}) {
-                const int cornerRoom = std::min(6, side.length / 2);
-                const int along = std::clamp(side.length * quarter / 4, cornerRoom, side.length - 1 - cornerRoom);
-                const QPoint edge = side.start + side.along * along;
-                const QColor panel = shot.pixelColor(edge - 3 * side.inwards);
-                double strongest = 1;
-                for (int step = 0; step < 2; ++step)
-                    strongest = std::max(strongest, Contrast(shot.pixelColor(edge + step * side.inwards), panel));
-                if (strongest < weakest) {
-                    weakest = strongest;
-                    where = QString::fromLatin1(side.side);
-                }
-            }
+        const auto [weakest, where] = WeakestSide(picture, picture.Inside(ClientRect(form, control)));
         if (weakest < needed)
             problems << QStringLiteral("%1: its %2 edge stands out %3:1 from the panel, under %4:1")
+                            .arg(Name(control), where)
+                            .arg(weakest, 0, 'f', 2)
+                            .arg(needed);
+    }
+    return problems;
+}
+
+QStringList FramesVisible(MainForm& form, double needed)
+{
+    QStringList problems;
+    const Picture picture = Drawn(form);
+    for (QWidget* control : ShownControls(form)) {
+        auto* panel = qobject_cast<QGroupBox*>(control);
+        if (!panel) continue;
+        QStyleOptionGroupBox option;
+        option.initFrom(panel);
+        option.text = panel->title();
+        option.lineWidth = 1;
+        option.subControls = QStyle::SC_GroupBoxFrame | QStyle::SC_GroupBoxLabel;
+        const QRect place = ClientRect(form, panel);
+        const auto part = [&](QStyle::SubControl subControl) {
+            return panel->style()
+                ->subControlRect(QStyle::CC_GroupBox, &option, subControl, panel)
+                .translated(place.topLeft());
+        };
+        const QRect caption = panel->title().isEmpty() ? QRect() : picture.Around(part(QStyle::SC_GroupBoxLabel));
+        const auto [weakest, where] = WeakestSide(picture, picture.Inside(part(QStyle::SC_GroupBoxFrame)), caption);
+        if (weakest < needed)
+            problems << QStringLiteral("%1: its frame's %2 line stands out %3:1 from the panel, under %4:1")
                             .arg(Name(control), where)
                             .arg(weakest, 0, 'f', 2)
                             .arg(needed);
@@ -371,7 +434,8 @@ QStringList EdgesVisible(MainForm& form, double needed)
 QStringList IndicatorsVisible(MainForm& form, double needed)
 {
     QStringList problems;
-    const QImage shot = Shot(form);
+    const Picture picture = Drawn(form);
+    const QImage& shot = picture.image;
     // The strongest pixel of `area` against `panel`.
     const auto strongest = [](const QImage& image, const QRect& area, const QColor& panel) {
         double best = 1;
@@ -387,10 +451,10 @@ QStringList IndicatorsVisible(MainForm& form, double needed)
         const bool radio = qobject_cast<QRadioButton*>(button) != nullptr;
         QStyleOptionButton option = ButtonOption(button);
         const QRect place = ClientRect(form, button);
-        const QColor panel = MostCommon(shot, place);
+        const QColor panel = MostCommon(shot, picture.Inside(place));
         const auto element = radio ? QStyle::SE_RadioButtonIndicator : QStyle::SE_CheckBoxIndicator;
-        const QRect indicator =
-            (button->style()->subElementRect(element, &option, button) & button->rect()).translated(place.topLeft());
+        const QRect indicator = picture.Around(
+            (button->style()->subElementRect(element, &option, button) & button->rect()).translated(place.topLeft()));
         const double shown = strongest(shot, indicator, panel);
         if (shown >= needed) continue;
         // For the report: the style's own, at its own size, alone on the same panel.
@@ -418,9 +482,10 @@ QStringList IndicatorsVisible(MainForm& form, double needed)
 QStringList TextReadable(MainForm& form, double needed)
 {
     QStringList problems;
-    const QImage shot = Shot(form);
+    const Picture picture = Drawn(form);
+    const QImage& shot = picture.image;
     for (QWidget* control : ShownControls(form)) {
-        const QRect area = TextArea(form, control) & shot.rect();
+        const QRect area = picture.Inside(TextArea(form, control)) & shot.rect();
         if (area.isEmpty() || !control->isEnabled()) continue;
         const QColor background = MostCommon(shot, area);
         double strongest = 1;

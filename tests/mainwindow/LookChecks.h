@@ -50,10 +50,15 @@ QStringList WholeAndApart(MainForm& form);
 
 // Each option button's and check box's indicator stands out from the panel
 // by `needed`, as a text box's edge does, whatever the style's own does.
+// Measured, as the edges and frames are, in the window's device pixels.
 QStringList IndicatorsVisible(MainForm& form, double needed);
 
-// Each text box's edge stands out from the panel around it by `needed`.
+// Each text box's edge, its outermost device pixels, stands out from the
+// panel around it by `needed`.
 QStringList EdgesVisible(MainForm& form, double needed);
+
+// So does each panel's frame.
+QStringList FramesVisible(MainForm& form, double needed);
 
 // The text of every control stands out from its background by `needed`.
 QStringList TextReadable(MainForm& form, double needed);
@@ -62,7 +67,7 @@ QStringList TextReadable(MainForm& form, double needed);
 // answers whether there were none.
 bool NoneFound(const QStringList& problems);
 
-// The client area as shown.
+// The window as shown, in device pixels.
 QImage Shot(MainForm& form);
 
 }  // namespace LookChecks

@@ -11,6 +11,7 @@
 #include <QPainter>
 #include <QProxyStyle>
 #include <QRadioButton>
+#include <QSettings>
 #include <QStyle>
 #include <QStyleOption>
 #include <QTest>
@@ -19,8 +20,8 @@
 
 namespace {
 
-// WCAG's least contrast for text.
-constexpr double readableText = 4.5;
+// WCAG's least contrast for text, and for a control's boundary.
+constexpr double readableText = 4.5, boundary = 3.0;
 
 // Where SONABEL_LOOK_DIR names a folder, each look checked is saved there.
 void SaveShot(MainForm& form, const QString& name)
@@ -36,7 +37,7 @@ void SaveShot(MainForm& form, const QString& name)
 }
 
 // Draws its option buttons' circles at one size whatever the rectangle,
-// centred on it, as some desktops' styles do.
+// centred on it, and faint, as some desktops' styles do.
 class OneSizeStyle final : public QProxyStyle {
 public:
     static constexpr int size = 22;
@@ -57,7 +58,7 @@ public:
         circle.moveCenter(QRectF(option->rect).center());
         painter->save();
         painter->setRenderHint(QPainter::Antialiasing);
-        painter->setPen(QPen(option->palette.color(QPalette::WindowText), 1));
+        painter->setPen(QPen(option->palette.color(QPalette::Midlight), 1));
         painter->setBrush(option->palette.color(QPalette::Base));
         painter->drawEllipse(circle.adjusted(0.5, 0.5, -0.5, -0.5));
         painter->restore();
@@ -72,36 +73,43 @@ class StyleTest : public QObject {
     QFont desktopFont_;
 
 private slots:
-    void initTestCase() { desktopFont_ = QApplication::font(); }
+    void initTestCase()
+    {
+        desktopFont_ = QApplication::font();
+        // Run under KDE's platform theme with a colour scheme in kdeglobals:
+        // the scheme's colours, or the theme was not loaded and the rows
+        // would measure the style's own.
+        const QString scheme = qEnvironmentVariable("SONABEL_KDE_SCHEME");
+        if (scheme.isEmpty()) return;
+        const QSettings colours(QDir(qEnvironmentVariable("XDG_CONFIG_HOME")).filePath(QStringLiteral("kdeglobals")),
+                                QSettings::IniFormat);
+        const QStringList window = colours.value(QStringLiteral("Colors:Window/BackgroundNormal")).toStringList();
+        const QColor expected =
+            window.size() == 3 ? QColor(window[0].toInt(), window[1].toInt(), window[2].toInt()) : QColor();
+        if (expected.isValid() && QApplication::palette().color(QPalette::Window) == expected) return;
+        const QString problem = QStringLiteral("the colour scheme %1 under KDE's platform theme").arg(scheme);
+        if (qEnvironmentVariable("SONABEL_REQUIRED_SETUPS").split(QLatin1Char(',')).contains(QLatin1String("kde")))
+            QFAIL(qPrintable(problem + QStringLiteral(" is required but not in use")));
+        QSKIP(qPrintable(QStringLiteral("NOT CHECKED: ") + problem + QStringLiteral(" is not installed")));
+    }
 
     void cleanup() { QApplication::setFont(desktopFont_); }
 
     void everyStyleWholeAndReadable_data()
     {
         QTest::addColumn<QString>("style");
-        QTest::addColumn<double>("edge");
         QTest::addColumn<double>("ratio");
-        // Fusion's frames are as faint as a box's edge may be; high contrast
-        // asks for what WCAG asks of a control's boundary.
-        const std::pair<const char*, double> styles[] = {
-            {"Fusion", 1.5},
-            {"Windows", 1.5},
-            {"Adwaita", 1.5},
-            {"Adwaita-Dark", 1.5},
-            {"Adwaita-HighContrast", 3.0},
-            {"Adwaita-HighContrastInverse", 3.0},
-            {"Breeze", 1.5},
-        };
         // The design's 12 pixels and a desktop's larger text.
-        for (const auto& [style, edge] : styles)
+        for (const char* style : {"Fusion", "Windows", "Adwaita", "Adwaita-Dark", "Adwaita-HighContrast",
+                                  "Adwaita-HighContrastInverse", "Breeze"})
             for (const double ratio : {1.0, 1.25, 1.5, 2.0})
-                QTest::addRow("%s %d%%", style, int(ratio * 100)) << QString::fromLatin1(style) << edge << ratio;
+                QTest::addRow("%s %d%%", style, int(ratio * 100)) << QString::fromLatin1(style) << ratio;
     }
 
+    // At the device-pixel ratio the test is run at (QT_SCALE_FACTOR).
     void everyStyleWholeAndReadable()
     {
         QFETCH(QString, style);
-        QFETCH(double, edge);
         QFETCH(double, ratio);
         LOOKCHECKS_USE_STYLE(style);
         QFont desktop = desktopFont_;
@@ -120,19 +128,24 @@ private slots:
         QStringList problems;
         for (const auto& [position, panel] : panels) {
             form->VersionCombo->setCurrentIndex(position);
-            SaveShot(*form, QStringLiteral("%1-%2-%3").arg(style).arg(qRound(ratio * 100)).arg(QLatin1String(panel)));
-            const QStringList found = LookChecks::WholeAndApart(*form) + LookChecks::EdgesVisible(*form, edge)
-                                      + LookChecks::IndicatorsVisible(*form, edge)
+            SaveShot(*form, QStringLiteral("%1-%2-dpr%3-%4")
+                                .arg(style)
+                                .arg(qRound(ratio * 100))
+                                .arg(qRound(form->devicePixelRatio() * 100))
+                                .arg(QLatin1String(panel)));
+            const QStringList found = LookChecks::WholeAndApart(*form) + LookChecks::EdgesVisible(*form, boundary)
+                                      + LookChecks::FramesVisible(*form, boundary)
+                                      + LookChecks::IndicatorsVisible(*form, boundary)
                                       + LookChecks::TextReadable(*form, readableText);
             for (const QString& problem : found) problems << QStringLiteral("%1 panel: %2").arg(panel, problem);
         }
         QVERIFY2(LookChecks::NoneFound(problems), "each problem is listed above");
     }
 
-    // Where the style draws at one size whatever the rectangle, its circle
-    // is shrunk into the control whole, its outline as strong as the style
-    // draws it at its own size.
-    void aStyleOfOneSizeIsShrunkWhole()
+    // Where the style draws at one size whatever the rectangle, the circle
+    // still fills the control's place, no further, and stands out as a
+    // boundary must, however faint the style's own.
+    void aStyleOfOneSizeIsDrawnInItsPlace()
     {
         QRadioButton radio(QStringLiteral("Latin1"));
         auto* oneSize = new OneSizeStyle;
@@ -176,9 +189,7 @@ private slots:
         QVERIFY2(place.contains(ink),
                  qPrintable(QDebug::toString(ink) + QStringLiteral(" outside ") + QDebug::toString(place)));
         QCOMPARE_GE(ink.height(), place.height() - 1);
-        const double natural = drawn(oneSize, QRect(0, 0, OneSizeStyle::size, OneSizeStyle::size)).second;
-        QVERIFY2(shown >= 1 + 0.9 * (natural - 1),
-                 qPrintable(QStringLiteral("outline %1:1, the style's own %2:1").arg(shown).arg(natural)));
+        QVERIFY2(shown >= boundary, qPrintable(QStringLiteral("outline %1:1").arg(shown)));
     }
 };
 

@@ -46,7 +46,9 @@ private slots:
         QVERIFY(!form->CompressCheck->isChecked());
         QVERIFY(!form->UnsynchronisationCheck->isChecked());
         QVERIFY(!(form->windowFlags() & Qt::WindowMaximizeButtonHint));
-        // Its own icon, in the sizes of the desktop's menus.
+        // Its own icon, in the sizes of the desktop's menus, once shown.
+        form->show();
+        QTRY_VERIFY(!form->windowIcon().availableSizes().isEmpty());
         const QList<QSize> iconSizes = form->windowIcon().availableSizes();
         for (const int size : {16, 32, 48, 128, 256}) {
             QVERIFY2(iconSizes.contains(QSize(size, size)), qPrintable(QString::number(size)));
