@@ -22,6 +22,7 @@ import warnings
 import gi
 
 import reference_units
+import text_queries
 
 gi.require_version("Atspi", "2.0")
 from gi.repository import Atspi, GLib  # noqa: E402
@@ -363,9 +364,71 @@ def check_error_box(program, path):
     check(bool(focused_since(mark)), "the focus is back in the window after the error box, on %s" % spoken_name(focus))
 
 
-def check_text_queries(program):
+def caret_moves(text, arrow, start, end):
+    """Where Ctrl+arrow takes the caret from `start` until `end`, read back over the bus."""
+    stops = [start]
+    while stops[-1] != end and len(stops) < 100:
+        subprocess.run(["xdotool", "key", "--delay", "0", "ctrl+" + arrow], check=True, timeout=10)
+        deadline = time.monotonic() + 2
+        while text.get_caret_offset() == stops[-1]:
+            if time.monotonic() > deadline:
+                return stops + ["no move"]
+            time.sleep(0.01)
+        stops.append(text.get_caret_offset())
+    return stops
+
+
+def choose_version(program, version):
+    version_list = program.named("バージョン", Atspi.Role.COMBO_BOX)
+    version_list.get_component_iface().grab_focus()
+    wait_for(lambda: has(version_list, Atspi.StateType.FOCUSED), "the version list to take the focus")
+    for _ in range(5):
+        if text_of(version_list) == version:
+            return
+        key("Up")
+        pump(0.3)
+    raise Abort("the version list does not reach %s with Up" % version)
+
+
+def check_caret_words(program):
+    """Where each box's own caret stops on Ctrl+Right from the text's start and on Ctrl+Left from its end,
+    for each text the queries will ask of it: the words a reader must be given there. Keyed by the box's
+    place among the boxes and the text it holds."""
+    stops = {}
+    boxes = list(text_queries.boxes(program.frame))
+    differ = []
+    for version in ("ID3v2.3", "ID3v1.1"):
+        choose_version(program, version)
+        for number, box in enumerate(boxes):
+            if any(n == number for n, _ in stops) or not has(box, Atspi.StateType.SHOWING):
+                continue
+            box.get_component_iface().grab_focus()
+            wait_for(lambda: has(box, Atspi.StateType.FOCUSED), "box %d to take the focus" % number)
+            multi_line = has(box, Atspi.StateType.MULTI_LINE)
+            text = box.get_text_iface()
+            for wanted in text_queries.TEXTS + (text_queries.LINES if multi_line else []):
+                box.get_editable_text_iface().set_text_contents(wanted)
+                held, length = text_of(box), text.get_character_count()
+                text.set_caret_offset(0)
+                wait_for(lambda: text.get_caret_offset() == 0, "the caret at the start of box %d" % number)
+                forward = caret_moves(text, "Right", 0, length)
+                backward = caret_moves(text, "Left", length, 0)[::-1]
+                if forward != backward or "no move" in forward:
+                    differ.append("%s %r: Ctrl+Right %s, Ctrl+Left %s" % (box.get_name(), held, forward, backward))
+                stops[(number, held)] = forward
+    check(len({number for number, _ in stops}) == len(boxes) == 20,
+          "Ctrl+Left and Ctrl+Right moved the caret in all 20 boxes: %d" % len({n for n, _ in stops}))
+    check(not differ, "Ctrl+Left from the end stops where Ctrl+Right from the start does: %d differ%s"
+          % (len(differ), "".join("\n     " + d for d in differ[:8])))
+    print("note the caret's stops in %r: %s" % (text_queries.TEXTS[4], stops.get((0, text_queries.TEXTS[4]))),
+          flush=True)
+    return stops
+
+
+def check_text_queries(program, caret_stops):
     """Every text query of every box, each answered within a second, and as
-    a correct boundary finder would answer it."""
+    a correct boundary finder would answer it: the words as the box's caret
+    passes them."""
     query = subprocess.Popen(["/usr/bin/python3", os.path.join(HERE, "text_queries.py"), str(program.process.pid)],
                              stdout=subprocess.PIPE, text=True, encoding="utf-8")
     waiting = "the box list"
@@ -394,7 +457,7 @@ def check_text_queries(program):
             elif item["kind"] == "answer":
                 answers += 1
                 slowest = max(slowest, item["seconds"])
-                problem = answer_problem(item)
+                problem = answer_problem(item, caret_stops)
                 if problem:
                     wrong.append(problem)
             elif item["kind"] == "no granularities":
@@ -415,11 +478,17 @@ KIND = {"char": "char", "word start": "word", "word end": "word", "word": "word"
         "paragraph": "paragraph"}
 
 
-def answer_problem(item):
+def answer_problem(item, caret_stops):
     """What is wrong with one answer, or None."""
     text, offset, side = item["text"], item["offset"], item["side"]
     got = (item["content"], item["start"], item["end"])
-    start, end = reference_units.unit(text, KIND[item["boundary"]], side, offset, item["multi_line"])
+    kind = KIND[item["boundary"]]
+    starts = None
+    if kind == "word":
+        starts = caret_stops.get((item["number"], text))
+        if starts is None:
+            return "no caret stops found for %r in %s" % (text, item["box"])
+    start, end = reference_units.unit(text, kind, side, offset, item["multi_line"], starts)
     wanted = (text[start:end], start, end)
     if got == wanted:
         return None
@@ -470,7 +539,7 @@ def main():
         check_first_tab_into(program, "トラック数", panels[1])
         check_menus(program)
         check_error_box(program, write_overflow_file(folder))
-        check_text_queries(program)
+        check_text_queries(program, check_caret_words(program))
     except Abort as failure:
         check(False, str(failure))
     finally:
