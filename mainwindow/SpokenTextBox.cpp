@@ -335,9 +335,9 @@ private:
     int NextLineStart(int at) const
     {
         const QTextBlock block = Edit()->document()->findBlock(at);
-        if (const QTextLayout* layout = block.layout())
-            for (int line = 1; line < layout->lineCount(); ++line)
-                if (const int start = block.position() + layout->lineAt(line).textStart(); start > at) return start;
+        if (const QTextLayout* layout = block.layout(); layout != nullptr && layout->lineCount() > 0)
+            if (const int next = LineHolding(*layout, at - block.position()) + 1; next < layout->lineCount())
+                return block.position() + layout->lineAt(next).textStart();
         return std::min(block.position() + block.length(), TextLength());
     }
     // The start of the line holding the character before `at`.
@@ -345,14 +345,19 @@ private:
     {
         if (at <= 0) return 0;
         const QTextBlock block = Edit()->document()->findBlock(at - 1);
-        int start = block.position();
-        if (const QTextLayout* layout = block.layout())
-            for (int line = 1; line < layout->lineCount(); ++line) {
-                const int next = block.position() + layout->lineAt(line).textStart();
-                if (next >= at) break;
-                start = next;
-            }
-        return start;
+        const QTextLayout* layout = block.layout();
+        if (layout == nullptr || layout->lineCount() == 0) return block.position();
+        return block.position() + layout->lineAt(LineHolding(*layout, at - 1 - block.position())).textStart();
+    }
+    // Found by halves: a long paragraph is laid out on many lines.
+    static int LineHolding(const QTextLayout& layout, int relative)
+    {
+        int low = 0, high = layout.lineCount();
+        while (high - low > 1) {
+            const int middle = (low + high) / 2;
+            (layout.lineAt(middle).textStart() <= relative ? low : high) = middle;
+        }
+        return low;
     }
 
     Box* Edit() const { return static_cast<Box*>(widget()); }
