@@ -224,13 +224,14 @@ protected:
         layout.beginLayout();
         const QTextLine line = layout.createLine();
         layout.endLayout();
-        const QRect caret = Box()->inputMethodQuery(Qt::ImCursorRectangle).toRect();
-        const qreal shift = caret.left() - line.cursorToX(Box()->cursorPosition());
+        // The box widens its caret's rectangle evenly on both sides.
+        const QRectF caret = Box()->inputMethodQuery(Qt::ImCursorRectangle).toRectF();
+        const qreal shift = caret.center().x() - line.cursorToX(Box()->cursorPosition());
         const int end = offset + (shown[offset].isHighSurrogate() && offset + 1 < shown.size() ? 2 : 1);
         const qreal from = line.cursorToX(offset), to = line.cursorToX(end);
         const int left = qRound(shift + std::min(from, to));
-        return ToScreen(
-            Box(), QRect(left, caret.top(), std::max(1, qRound(shift + std::max(from, to)) - left), caret.height()));
+        const int right = qRound(shift + std::max(from, to));
+        return ToScreen(Box(), QRect(left, qRound(caret.top()), std::max(1, right - left), qRound(caret.height())));
     }
 
     QString WholeText() const override

@@ -341,6 +341,35 @@ private slots:
         }
     }
 
+    void glyphRectanglesLieWhereTheGlyphsAre()
+    {
+        // The box's own hit test finds the character again at either side
+        // of its rectangle, in both directions of writing.
+        MainForm form;
+        form.VersionCombo->setCurrentIndex(3);
+        form.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&form));
+        const struct {
+            QWidget* box;
+            std::function<void(const QString&)> set;
+        } boxes[] = {{form.TitleText2, [&](const QString& t) { form.TitleText2->setText(t); }},
+                     {form.CommentText3, [&](const QString& t) { form.CommentText3->setPlainText(t); }}};
+        for (const auto& [box, set] : boxes)
+            for (const QString& text : {QStringLiteral("שלום עולם"), QStringLiteral("مرحبا بالعالم"), dawnSong}) {
+                set(text);
+                QAccessibleTextInterface* units = QAccessible::queryAccessibleInterface(box)->textInterface();
+                for (int offset = 0; offset < text.size(); ++offset) {
+                    const QRect glyph = units->characterRect(offset);
+                    const int y = glyph.center().y(), quarter = glyph.width() / 4;
+                    const QList<int> found{units->offsetAtPoint({glyph.left() + quarter, y}),
+                                           units->offsetAtPoint({glyph.left() + glyph.width() - quarter, y})};
+                    const QString where = box->objectName() + u' ' + text + u' ' + QString::number(offset);
+                    QVERIFY2(glyph.width() > 1, qPrintable(where));
+                    QVERIFY2(found.contains(offset) && found.contains(offset + 1), qPrintable(where));
+                }
+            }
+    }
+
     void theCommentBoxSpeaksItsWrappedLines()
     {
         MainForm form;
