@@ -1,7 +1,11 @@
 #include "SpokenTextBox.h"
 
+#include <QApplication>
+#include <QFocusEvent>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QPointer>
+#include <QSignalBlocker>
 #include <QTextBlock>
 #include <QTextEdit>
 #include <QTextLayout>
@@ -364,10 +368,15 @@ private:
     Box* Edit() const { return static_cast<Box*>(widget()); }
 };
 
+// As the toolkit does: a spin box speaks for its own line edit.
+bool IsSpokenLineEdit(QObject* object)
+{
+    return qobject_cast<QLineEdit*>(object) != nullptr && object->objectName() != QLatin1String("qt_spinbox_lineedit");
+}
+
 QAccessibleInterface* SpokenBoxFor(const QString& className, QObject* object)
 {
-    // As the toolkit does: a spin box speaks for its own line edit.
-    if (className == QLatin1String("QLineEdit") && object->objectName() != QLatin1String("qt_spinbox_lineedit"))
+    if (className == QLatin1String("QLineEdit") && IsSpokenLineEdit(object))
         if (auto* box = qobject_cast<QLineEdit*>(object)) return new SpokenLineEdit(box);
     if (className == QLatin1String("QPlainTextEdit"))
         if (auto* box = qobject_cast<QPlainTextEdit*>(object)) return new SpokenDocumentBox<QPlainTextEdit>(box);
@@ -376,9 +385,79 @@ QAccessibleInterface* SpokenBoxFor(const QString& className, QObject* object)
     return nullptr;
 }
 
+// A reader hears a box once as the keyboard enters it and nothing as it
+// leaves. On Tab the toolkit selects the box's text before it tells of the
+// focus, and a reader speaks the selected text before the box: the box is
+// entered as by a click, and its text selected once the focus is told, in a
+// dialog once the dialog is in front. And the toolkit unselects the text of
+// the box left, which a reader speaks as "unselected" for a box no longer
+// focused: that box loses its selection unheard.
+class BoxFocusSpeech final : public QObject {
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if ((event->type() != QEvent::FocusIn && event->type() != QEvent::FocusOut) || !QAccessible::isActive()
+            || !IsSpokenLineEdit(watched))
+            return false;
+        auto* box = static_cast<QLineEdit*>(watched);
+        const Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();
+        const bool keyboard = reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason;
+        if (event->type() == QEvent::FocusOut) {
+            if (waiting_ == box) waiting_ = nullptr;
+            if (keyboard) UnselectUnheard(box);
+            return false;
+        }
+        if (reason == Qt::ActiveWindowFocusReason && waiting_ == box) {
+            waiting_ = nullptr;
+            SelectOnceTold(box);
+            return false;
+        }
+        if (!(keyboard || reason == Qt::ShortcutFocusReason) || box->hasSelectedText() || !box->inputMask().isEmpty())
+            return false;
+        QFocusEvent plain(QEvent::FocusIn, Qt::OtherFocusReason);
+        QCoreApplication::sendEvent(box, &plain);
+        if (box->window()->isActiveWindow())
+            SelectOnceTold(box);
+        else
+            waiting_ = box;
+        return true;
+    }
+
+private:
+    static void SelectOnceTold(QLineEdit* box)
+    {
+        QMetaObject::invokeMethod(
+            box,
+            [box] {
+                if (box->hasFocus()) box->selectAll();
+            },
+            Qt::QueuedConnection);
+    }
+    // Through its text control, which tells a reader of every change.
+    static void UnselectUnheard(QLineEdit* box)
+    {
+        for (QObject* part : box->children())
+            if (qstrcmp(part->metaObject()->className(), "QWidgetLineControl") == 0) {
+                const QSignalBlocker unheard(part);
+                box->deselect();
+            }
+        box->update();
+    }
+
+    QPointer<QLineEdit> waiting_;  // for its window to come to the front
+};
+
 }  // namespace
 
 void SpokenTextBox::InstallForAllBoxes()
 {
     QAccessible::installFactory(SpokenBoxFor);  // the toolkit installs each factory once
+    static const bool watched = [] {
+        qApp->installEventFilter(new BoxFocusSpeech(qApp));
+        return true;
+    }();
+    static_cast<void>(watched);
 }

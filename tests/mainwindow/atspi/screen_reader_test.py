@@ -303,13 +303,30 @@ def pick(program, list_name, panel, key_name, item):
 
 
 def check_first_tab_into(program, name, panel):
-    """The first Tab into a box: its focus reaches a reader before its caret moves. Orca takes a caret
-    moving in a box as the focus arriving there, silently, and then says nothing of the focus."""
+    """Tab by Tab to the box `name`. The first Tab into a box: its focus reaches a reader before its caret moves
+    and before its text is selected. Orca takes a caret moving in a box as the focus arriving there, silently,
+    and then says nothing of the focus; it speaks a selection it is told of before the focus as text of its own,
+    before the box's name. And the box left tells nothing of its text: Orca says "Text unselected" for it."""
     box = program.named(name, Atspi.Role.TEXT, panel)
+    told_late, told_leaving, filled = [], [], []
+    previous = program.focused()
     for _ in range(30):
         mark = len(events)
         key("Tab")
         pump(0.3)
+        entered = program.focused()
+        if entered is not None and entered.get_role() == Atspi.Role.TEXT and text_of(entered):
+            pump(0.2)
+            mine = [e[0] for e in events[mark:] if e[3] == entered.get_name() and e[0] != "object:text-caret-moved"
+                    and (e[0] != "object:state-changed:focused" or e[1] == 1)]
+            filled.append(entered.get_name())
+            if not mine or mine[0] != "object:state-changed:focused" or "object:text-selection-changed" not in mine:
+                told_late.append("%s: %s" % (entered.get_name(), mine))
+        if previous is not None and previous.get_role() == Atspi.Role.TEXT and entered is not None:
+            told_leaving += ["%s: %s" % (e[3], e[0]) for e in events[mark:]
+                             if e[0] == "object:text-selection-changed" and e[3] == previous.get_name()
+                             and e[3] != entered.get_name()]
+        previous = entered
         if has(box, Atspi.StateType.FOCUSED):
             break
     wait_for(lambda: focused_since(mark, "text"), "the focus event of %s" % name, 5)
@@ -318,6 +335,9 @@ def check_first_tab_into(program, name, panel):
                                                             or e[0] == "object:state-changed:focused" and e[1] == 1)]
     check(bool(own) and own[0] == "object:state-changed:focused",
           "Tab into %s: its focus comes before its caret moves: %s" % (name, own))
+    check(len(filled) >= 3 and not told_late, "Tab into a filled box (%s): its focus comes before its text is "
+          "selected: %s" % (", ".join(filled), told_late))
+    check(not told_leaving, "a box left with Tab tells nothing of its text: %s" % told_leaving)
 
 
 def check_menus(program):
