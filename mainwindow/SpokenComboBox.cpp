@@ -2,6 +2,8 @@
 
 #include <QComboBox>
 #include <QPointer>
+#include <QStyle>
+#include <QStyleOptionComboBox>
 
 namespace {
 
@@ -155,4 +157,21 @@ QString SpokenComboBox::attributes(int offset, int* startOffset, int* endOffset)
 {
     *startOffset = *endOffset = offset;
     return {};
+}
+
+QRect SpokenComboBox::characterRect(int offset) const
+{
+    // Where the list draws its item: in its field, from the left. A reader's
+    // review of the window places the list's text on its line by these.
+    const QString shown = List()->currentText();
+    if (offset < 0 || offset >= shown.size()) return {};
+    QStyleOptionComboBox option;
+    option.initFrom(List());
+    const QRect field =
+        List()->style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, List());
+    const QFontMetrics metrics = List()->fontMetrics();
+    const QRect glyph(field.left() + metrics.horizontalAdvance(shown.left(offset)),
+                      field.center().y() - metrics.height() / 2,
+                      std::max(1, metrics.horizontalAdvance(shown.mid(offset, 1))), metrics.height());
+    return {List()->mapToGlobal(glyph.topLeft()), glyph.size()};
 }

@@ -370,6 +370,27 @@ private slots:
             }
     }
 
+    void aListsTextLiesInTheList()
+    {
+        // A reader's review of the window places the list's text on the
+        // list's line, character by character from the left.
+        MainForm form;
+        form.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&form));
+        form.VersionCombo->setCurrentIndex(3);
+        QAccessibleTextInterface* text = QAccessible::queryAccessibleInterface(form.VersionCombo)->textInterface();
+        const QRect list(form.VersionCombo->mapToGlobal(QPoint(0, 0)), form.VersionCombo->size());
+        QCOMPARE(text->characterCount(), 7);
+        int right = list.left();
+        for (int offset = 0; offset < 7; ++offset) {
+            const QRect glyph = text->characterRect(offset);
+            QVERIFY2(list.contains(glyph) && glyph.left() >= right && glyph.width() > 1,
+                     qPrintable(QString::number(offset)));
+            right = glyph.right();
+        }
+        QVERIFY(!text->characterRect(7).isValid());
+    }
+
     void theCommentBoxSpeaksItsWrappedLines()
     {
         MainForm form;
