@@ -213,9 +213,12 @@ void MainForm::ShowTagOf(const std::filesystem::path& path, const QString& shown
 
 void MainForm::ReportReadFailure(const QString& path, const QString& problem, const QString& detail)
 {
-    QMessageBox box(QMessageBox::Warning, QStringLiteral("Sonabel"),
-                    QStringLiteral("「%1」のタグを表示できません。\n%2").arg(path, problem), QMessageBox::Ok, this);
+    const QString message = QStringLiteral("「%1」のタグを表示できません。\n%2").arg(path, problem);
+    QMessageBox box(QMessageBox::Warning, QStringLiteral("Sonabel"), message, QMessageBox::Ok, this);
     box.setObjectName(QStringLiteral("ReadFailureMessage"));
+    // The box is named by its message as well: a reader may present the box
+    // before the toolkit shows the message in it, and never read it then.
+    box.setAccessibleName(box.windowTitle() + u'\n' + message);
     box.setDetailedText(detail);
     box.exec();
 }

@@ -366,10 +366,13 @@ def check_error_box(program, path):
     type_text(path)
     mark = len(events)
     key("Return")
-    alert = wait_for(lambda: next((d for d in program.dialogs() if d.get_name() == "Sonabel"), None),
+    alert = wait_for(lambda: next((d for d in program.dialogs() if d.get_role() == Atspi.Role.ALERT), None),
                      "the error box")
     texts = [n.get_name() for n in descendants(alert) if n.get_role() == Atspi.Role.LABEL]
     check(any(path in t and "範囲外" in t for t in texts), "the error box says the file and the problem: %s" % texts)
+    # Orca 48 presents the box before the toolkit shows its message, and reads the message only as the box's own.
+    check(alert.get_name().startswith("Sonabel") and any(t in alert.get_name() for t in texts),
+          "the error box is named by its caption and its message: %r" % alert.get_name())
     buttons = [n.get_name() for n in descendants(alert) if n.get_role() == Atspi.Role.PUSH_BUTTON]
     check(buttons == ["OK"], "the error box has one button, OK: %s" % buttons)
     # The role's name as this libatspi gives it: "push button" in 2.46, "button" in 2.56.
