@@ -122,6 +122,9 @@ QString SpokenComboBox::text(QAccessible::Text t) const
 void* SpokenComboBox::interface_cast(QAccessible::InterfaceType type)
 {
     if (type == QAccessible::TextInterface) return static_cast<QAccessibleTextInterface*>(this);
+#ifdef SONABEL_LIST_ATTRIBUTES
+    if (type == QAccessible::AttributesInterface) return static_cast<QAccessibleAttributesInterface*>(this);
+#endif
     return QAccessibleWidget::interface_cast(type);
 }
 
@@ -175,3 +178,14 @@ QRect SpokenComboBox::characterRect(int offset) const
                       std::max(1, metrics.horizontalAdvance(shown.mid(offset, 1))), metrics.height());
     return {List()->mapToGlobal(glyph.topLeft()), glyph.size()};
 }
+
+#ifdef SONABEL_LIST_ATTRIBUTES
+QVariant SpokenComboBox::attributeValue(QAccessible::Attribute key) const
+{
+    if (key != QAccessible::Attribute::Custom || List()->currentIndex() < 0) return {};
+    // Counted from 1, as the attributes' readers count.
+    return QVariant::fromValue(
+        QHash<QString, QString>{{QStringLiteral("posinset"), QString::number(List()->currentIndex() + 1)},
+                                {QStringLiteral("setsize"), QString::number(List()->count())}});
+}
+#endif

@@ -259,12 +259,28 @@ def file_label(program):
     return bars[0]
 
 
+VERSIONS = ["ID3v1", "ID3v1.1", "ID3v2.2", "ID3v2.3", "タグなし"]
+
+
+def check_list_position(program, node, position, size):
+    """Where Am I tells a list's place among its items ("4 of 5"): Orca 48 reads it from the list's attributes,
+    which the toolkit passes on from 6.8."""
+    toolkit = tuple(int(part) for part in program.app.get_toolkit_version().split(".")[:2])
+    if toolkit < (6, 8):
+        print("note the toolkit %s passes on no attributes of a list" % program.app.get_toolkit_version(), flush=True)
+        return
+    attributes = node.get_attributes() or {}
+    check(attributes.get("posinset") == str(position) and attributes.get("setsize") == str(size),
+          "the list %s tells its place, %d of %d: %s" % (spoken_name(node), position, size, attributes))
+
+
 def check_opened(program, mark, path, version, panel_index, values):
     """After an Open from events[mark:]; the program sets the lists, and no list item takes the focus."""
     _, panels = program.panels()
     version_list = program.named("バージョン", Atspi.Role.COMBO_BOX)
     wait_for(lambda: text_of(version_list) == version, "the version list to read %s after the Open" % version)
     check(True, "the version list reads %s after the Open" % version)
+    check_list_position(program, version_list, VERSIONS.index(version) + 1, len(VERSIONS))
     check(file_label(program).get_name() == path, "the file label speaks the path %s: %r"
           % (path, file_label(program).get_name()))
     check(program.frame.get_description() == path, "the window describes itself by the path, spoken with it: %r"
