@@ -180,6 +180,11 @@ QRect SpokenComboBox::characterRect(int offset) const
 }
 
 #ifdef SONABEL_LIST_ATTRIBUTES
+QList<QAccessible::Attribute> SpokenComboBox::attributeKeys() const
+{
+    return {QAccessible::Attribute::Custom};
+}
+
 QVariant SpokenComboBox::attributeValue(QAccessible::Attribute key) const
 {
     if (key != QAccessible::Attribute::Custom || List()->currentIndex() < 0) return {};

@@ -15,15 +15,12 @@ class QComboBox;
 // "3 of 5") in the list's attributes, which the toolkit passes on from 6.8.
 #if QT_VERSION >= QT_VERSION_CHECK(6, 8, 0)
 #define SONABEL_LIST_ATTRIBUTES 1
+using ListAttributes = QAccessibleAttributesInterface;
+#else
+struct ListAttributes {};
 #endif
 
-class SpokenComboBox final : public QAccessibleWidget,
-                             public QAccessibleTextInterface
-#ifdef SONABEL_LIST_ATTRIBUTES
-    ,
-                             public QAccessibleAttributesInterface
-#endif
-{
+class SpokenComboBox final : public QAccessibleWidget, public QAccessibleTextInterface, public ListAttributes {
 public:
     explicit SpokenComboBox(QComboBox* list);
     ~SpokenComboBox() override;
@@ -35,43 +32,28 @@ public:
     int childCount() const override;
     QAccessibleInterface* child(int index) const override;
     int indexOfChild(const QAccessibleInterface* child) const override;
-    QAccessibleInterface* childAt(int, int) const override
-    {
-        return nullptr;
-    }
+    QAccessibleInterface* childAt(int, int) const override { return nullptr; }
     void* interface_cast(QAccessible::InterfaceType type) override;
     QStringList actionNames() const override;
     void doAction(const QString& actionName) override;
 
     // The current item, read only: no selection, the cursor at its start.
     void selection(int, int* startOffset, int* endOffset) const override;
-    int selectionCount() const override
-    {
-        return 0;
-    }
+    int selectionCount() const override { return 0; }
     void addSelection(int, int) override {}
     void removeSelection(int) override {}
     void setSelection(int, int, int) override {}
-    int cursorPosition() const override
-    {
-        return 0;
-    }
+    int cursorPosition() const override { return 0; }
     void setCursorPosition(int) override {}
     QString text(int startOffset, int endOffset) const override;
     int characterCount() const override;
     QRect characterRect(int offset) const override;
-    int offsetAtPoint(const QPoint&) const override
-    {
-        return -1;
-    }
+    int offsetAtPoint(const QPoint&) const override { return -1; }
     void scrollToSubstring(int, int) override {}
     QString attributes(int offset, int* startOffset, int* endOffset) const override;
 
 #ifdef SONABEL_LIST_ATTRIBUTES
-    QList<QAccessible::Attribute> attributeKeys() const override
-    {
-        return {QAccessible::Attribute::Custom};
-    }
+    QList<QAccessible::Attribute> attributeKeys() const override;
     QVariant attributeValue(QAccessible::Attribute key) const override;
 #endif
 
