@@ -278,9 +278,12 @@ void MainForm::ReportReadFailure(const QString& path, const QString& problem, co
         OnceExposed(shown, [this, path, problem, detail] { ReportReadFailure(path, problem, detail); });
         return;
     }
-    QMessageBox box(QMessageBox::Warning, QStringLiteral("Sonabel"),
-                    QStringLiteral("「%1」のタグを表示できません。\n%2").arg(path, problem), QMessageBox::Ok, this);
+    const QString message = QStringLiteral("「%1」のタグを表示できません。\n%2").arg(path, problem);
+    QMessageBox box(QMessageBox::Warning, QStringLiteral("Sonabel"), message, QMessageBox::Ok, this);
     box.setObjectName(QStringLiteral("ReadFailureMessage"));
+    // The box is named by its message as well: a reader may present the box
+    // before the toolkit shows the message in it, and never read it then.
+    box.setAccessibleName(box.windowTitle() + u'\n' + message);
     box.setDetailedText(detail);
     box.exec();
 }

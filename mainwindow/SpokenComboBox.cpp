@@ -2,6 +2,8 @@
 
 #include <QComboBox>
 #include <QPointer>
+#include <QStyle>
+#include <QStyleOptionComboBox>
 
 namespace {
 
@@ -120,6 +122,9 @@ QString SpokenComboBox::text(QAccessible::Text t) const
 void* SpokenComboBox::interface_cast(QAccessible::InterfaceType type)
 {
     if (type == QAccessible::TextInterface) return static_cast<QAccessibleTextInterface*>(this);
+#ifdef SONABEL_LIST_ATTRIBUTES
+    if (type == QAccessible::AttributesInterface) return static_cast<QAccessibleAttributesInterface*>(this);
+#endif
     return QAccessibleWidget::interface_cast(type);
 }
 
@@ -156,3 +161,36 @@ QString SpokenComboBox::attributes(int offset, int* startOffset, int* endOffset)
     *startOffset = *endOffset = offset;
     return {};
 }
+
+QRect SpokenComboBox::characterRect(int offset) const
+{
+    // Where the list draws its item: in its field, from the left. A reader's
+    // review of the window places the list's text on its line by these.
+    const QString shown = List()->currentText();
+    if (offset < 0 || offset >= shown.size()) return {};
+    QStyleOptionComboBox option;
+    option.initFrom(List());
+    const QRect field =
+        List()->style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, List());
+    const QFontMetrics metrics = List()->fontMetrics();
+    const QRect glyph(field.left() + metrics.horizontalAdvance(shown.left(offset)),
+                      field.center().y() - metrics.height() / 2,
+                      std::max(1, metrics.horizontalAdvance(shown.mid(offset, 1))), metrics.height());
+    return {List()->mapToGlobal(glyph.topLeft()), glyph.size()};
+}
+
+#ifdef SONABEL_LIST_ATTRIBUTES
+QList<QAccessible::Attribute> SpokenComboBox::attributeKeys() const
+{
+    return {QAccessible::Attribute::Custom};
+}
+
+QVariant SpokenComboBox::attributeValue(QAccessible::Attribute key) const
+{
+    if (key != QAccessible::Attribute::Custom || List()->currentIndex() < 0) return {};
+    // Counted from 1, as the attributes' readers count.
+    return QVariant::fromValue(
+        QHash<QString, QString>{{QStringLiteral("posinset"), QString::number(List()->currentIndex() + 1)},
+                                {QStringLiteral("setsize"), QString::number(List()->count())}});
+}
+#endif

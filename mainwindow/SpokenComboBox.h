@@ -11,7 +11,16 @@
 
 class QComboBox;
 
-class SpokenComboBox final : public QAccessibleWidget, public QAccessibleTextInterface {
+// A reader finds the current item's place among the items (Where Am I's
+// "3 of 5") in the list's attributes, which the toolkit passes on from 6.8.
+#if QT_VERSION >= QT_VERSION_CHECK(6, 8, 0)
+#define SONABEL_LIST_ATTRIBUTES 1
+using ListAttributes = QAccessibleAttributesInterface;
+#else
+struct ListAttributes {};
+#endif
+
+class SpokenComboBox final : public QAccessibleWidget, public QAccessibleTextInterface, public ListAttributes {
 public:
     explicit SpokenComboBox(QComboBox* list);
     ~SpokenComboBox() override;
@@ -38,10 +47,15 @@ public:
     void setCursorPosition(int) override {}
     QString text(int startOffset, int endOffset) const override;
     int characterCount() const override;
-    QRect characterRect(int) const override { return {}; }
+    QRect characterRect(int offset) const override;
     int offsetAtPoint(const QPoint&) const override { return -1; }
     void scrollToSubstring(int, int) override {}
     QString attributes(int offset, int* startOffset, int* endOffset) const override;
+
+#ifdef SONABEL_LIST_ATTRIBUTES
+    QList<QAccessible::Attribute> attributeKeys() const override;
+    QVariant attributeValue(QAccessible::Attribute key) const override;
+#endif
 
 private:
     QComboBox* List() const;

@@ -1,7 +1,11 @@
 #include "SpokenTextBox.h"
 
+#include <QApplication>
+#include <QFocusEvent>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QPointer>
+#include <QSignalBlocker>
 #include <QTextBlock>
 #include <QTextEdit>
 #include <QTextLayout>
@@ -13,9 +17,19 @@ using TextUnits::Side;
 
 SpokenTextBox::SpokenTextBox(QWidget* box) : QAccessibleWidget(box, QAccessible::EditableText) {}
 
+const SpokenTextBox::Shown& SpokenTextBox::Current() const
+{
+    if (!shown_ || shown_->text.size() != TextLength()) {
+        QString text = WholeText();
+        TextUnits::Characters characters(text);
+        shown_.emplace(Shown{std::move(text), std::move(characters)});
+    }
+    return *shown_;
+}
+
 QString SpokenTextBox::text(QAccessible::Text t) const
 {
-    if (t == QAccessible::Value) return WholeText();
+    if (t == QAccessible::Value) return Current().text;
     return QAccessibleWidget::text(t);
 }
 
@@ -46,18 +60,16 @@ void* SpokenTextBox::interface_cast(QAccessible::InterfaceType type)
 
 QString SpokenTextBox::text(int startOffset, int endOffset) const
 {
-    const QString whole = WholeText();
-    const auto length = static_cast<int>(whole.size());
-    const int start = std::clamp(TextUnits::Utf16Offset(whole, startOffset), 0, length);
+    const int length = Length();
+    const int start = std::clamp(ToUtf16(startOffset), 0, length);
     // An end of -1 asks for the rest of the text.
-    const int end = endOffset < 0 ? length : std::clamp(TextUnits::Utf16Offset(whole, endOffset), start, length);
-    return whole.mid(start, end - start);
+    const int end = endOffset < 0 ? length : std::clamp(ToUtf16(endOffset), start, length);
+    return Current().text.mid(start, end - start);
 }
 
 int SpokenTextBox::characterCount() const
 {
-    const QString whole = WholeText();
-    return TextUnits::CharacterOffset(whole, static_cast<int>(whole.size()));
+    return ToCharacters(Length());
 }
 
 int SpokenTextBox::cursorPosition() const
@@ -67,7 +79,7 @@ int SpokenTextBox::cursorPosition() const
 
 void SpokenTextBox::setCursorPosition(int position)
 {
-    SetCaret(std::clamp(ToUtf16(position), 0, static_cast<int>(WholeText().size())));
+    SetCaret(std::clamp(ToUtf16(position), 0, Length()));
 }
 
 int SpokenTextBox::offsetAtPoint(const QPoint& point) const
@@ -78,7 +90,7 @@ int SpokenTextBox::offsetAtPoint(const QPoint& point) const
 
 void SpokenTextBox::scrollToSubstring(int startIndex, int)
 {
-    ScrollTo(std::clamp(ToUtf16(startIndex), 0, static_cast<int>(WholeText().size())));
+    ScrollTo(std::clamp(ToUtf16(startIndex), 0, Length()));
 }
 
 QRect SpokenTextBox::characterRect(int offset) const
@@ -89,12 +101,12 @@ QRect SpokenTextBox::characterRect(int offset) const
 QString SpokenTextBox::Unit(Side side, int offset, QAccessible::TextBoundaryType type, int* startOffset,
                             int* endOffset) const
 {
-    const QString whole = WholeText();
-    const QList<int> boundaries =
-        type == QAccessible::LineBoundary ? LineBoundaries(whole) : TextUnits::Boundaries(whole, type);
-    const Range unit = TextUnits::UnitOf(whole, boundaries, type, side, TextUnits::Utf16Offset(whole, offset));
-    *startOffset = TextUnits::CharacterOffset(whole, unit.start);
-    *endOffset = TextUnits::CharacterOffset(whole, unit.end);
+    const QString& whole = Current().text;
+    const int at = ToUtf16(offset);
+    const QList<int> boundaries = BoundariesAround(whole, type, std::clamp(at, 0, Length()));
+    const Range unit = TextUnits::UnitOf(whole, boundaries, type, side, at);
+    *startOffset = ToCharacters(unit.start);
+    *endOffset = ToCharacters(unit.end);
     return whole.mid(unit.start, unit.end - unit.start);
 }
 
@@ -153,7 +165,7 @@ void SpokenTextBox::removeSelection(int selectionIndex)
 void SpokenTextBox::setSelection(int selectionIndex, int startOffset, int endOffset)
 {
     if (selectionIndex != 0) return;
-    const auto length = static_cast<int>(WholeText().size());
+    const int length = Length();
     Select(std::clamp(ToUtf16(startOffset), 0, length), std::clamp(ToUtf16(endOffset), 0, length));
 }
 
@@ -170,16 +182,16 @@ void SpokenTextBox::insertText(int offset, const QString& text)
 void SpokenTextBox::replaceText(int startOffset, int endOffset, const QString& text)
 {
     if (IsReadOnly()) return;
-    QString whole = WholeText();
-    const auto length = static_cast<int>(whole.size());
-    const int start = std::clamp(TextUnits::Utf16Offset(whole, startOffset), 0, length);
-    const int end = std::clamp(TextUnits::Utf16Offset(whole, endOffset), start, length);
+    QString whole = Current().text;
+    const int length = Length();
+    const int start = std::clamp(ToUtf16(startOffset), 0, length);
+    const int end = std::clamp(ToUtf16(endOffset), start, length);
     SetWholeText(whole.replace(start, end - start, text));
 }
 
-QList<int> SpokenTextBox::LineBoundaries(const QString& text) const
+QList<int> SpokenTextBox::BoundariesAround(const QString& text, QAccessible::TextBoundaryType type, int offset) const
 {
-    return TextUnits::Boundaries(text, QAccessible::LineBoundary);
+    return TextUnits::BoundariesAround(text, type, offset);
 }
 
 namespace {
@@ -191,7 +203,10 @@ QRect ToScreen(const QWidget* widget, const QRect& local)
 
 class SpokenLineEdit final : public SpokenTextBox {
 public:
-    explicit SpokenLineEdit(QLineEdit* box) : SpokenTextBox(box) {}
+    explicit SpokenLineEdit(QLineEdit* box) : SpokenTextBox(box)
+    {
+        QObject::connect(box, &QLineEdit::textChanged, box, [this] { ForgetText(); });
+    }
 
 protected:
     int Caret() const override { return Box()->cursorPosition(); }
@@ -201,26 +216,33 @@ protected:
 
     QRect RectOf(int offset) const override
     {
-        // Measured from the caret, the one place the box tells.
         const QString shown = Box()->displayText();
         if (offset < 0 || offset >= shown.size()) return {};
-        const QRect caret = Box()->inputMethodQuery(Qt::ImCursorRectangle).toRect();
-        const QFontMetrics metrics = Box()->fontMetrics();
-        const int caretOffset = Box()->cursorPosition();
-        const auto xOf = [&](int at) {
-            return at >= caretOffset
-                       ? caret.left() + metrics.horizontalAdvance(shown.mid(caretOffset, at - caretOffset))
-                       : caret.left() - metrics.horizontalAdvance(shown.mid(at, caretOffset - at));
-        };
+        // Laid out as the box lays out its text, in either direction, and
+        // placed by the caret, the one place the box tells.
+        QTextLayout layout(shown, Box()->font());
+        QTextOption option;
+        option.setTextDirection(Box()->layoutDirection());
+        option.setFlags(QTextOption::IncludeTrailingSpaces);
+        layout.setTextOption(option);
+        layout.beginLayout();
+        const QTextLine line = layout.createLine();
+        layout.endLayout();
+        // The box widens its caret's rectangle evenly on both sides.
+        const QRectF caret = Box()->inputMethodQuery(Qt::ImCursorRectangle).toRectF();
+        const qreal shift = caret.center().x() - line.cursorToX(Box()->cursorPosition());
         const int end = offset + (shown[offset].isHighSurrogate() && offset + 1 < shown.size() ? 2 : 1);
-        const int left = xOf(offset);
-        return ToScreen(Box(), QRect(left, caret.top(), std::max(1, xOf(end) - left), caret.height()));
+        const qreal from = line.cursorToX(offset), to = line.cursorToX(end);
+        const int left = qRound(shift + std::min(from, to));
+        const int right = qRound(shift + std::max(from, to));
+        return ToScreen(Box(), QRect(left, qRound(caret.top()), std::max(1, right - left), qRound(caret.height())));
     }
 
     QString WholeText() const override
     {
         return Box()->echoMode() == QLineEdit::Normal ? Box()->text() : Box()->displayText();
     }
+    int TextLength() const override { return static_cast<int>(WholeText().size()); }
     void SetWholeText(const QString& text) override { Box()->setText(text); }
     bool IsReadOnly() const override { return Box()->isReadOnly(); }
     bool IsMultiLine() const override { return false; }
@@ -239,7 +261,10 @@ private:
 template <class Box>
 class SpokenDocumentBox final : public SpokenTextBox {
 public:
-    explicit SpokenDocumentBox(Box* box) : SpokenTextBox(box) {}
+    explicit SpokenDocumentBox(Box* box) : SpokenTextBox(box)
+    {
+        QObject::connect(box->document(), &QTextDocument::contentsChanged, box, [this] { ForgetText(); });
+    }
 
 protected:
     int Caret() const override { return Edit()->textCursor().position(); }
@@ -256,17 +281,21 @@ protected:
 
     QRect RectOf(int offset) const override
     {
-        if (offset < 0 || offset >= WholeText().size()) return {};
+        if (offset < 0 || offset >= TextLength()) return {};
         QTextCursor cursor(Edit()->document());
         cursor.setPosition(offset);
         QRect rect = Edit()->cursorRect(cursor);
         cursor.movePosition(QTextCursor::NextCharacter);
-        if (const QRect next = Edit()->cursorRect(cursor); next.top() == rect.top() && next.left() > rect.left())
-            rect.setWidth(next.left() - rect.left());
+        // Right to left, the next caret place lies left of the character.
+        if (const QRect next = Edit()->cursorRect(cursor); next.top() == rect.top() && next.left() != rect.left()) {
+            const int left = std::min(rect.left(), next.left());
+            rect = QRect(left, rect.top(), std::max(rect.left(), next.left()) - left, rect.height());
+        }
         return ToScreen(Edit()->viewport(), rect);
     }
 
     QString WholeText() const override { return Edit()->toPlainText(); }
+    int TextLength() const override { return Edit()->document()->characterCount() - 1; }
     void SetWholeText(const QString& text) override { Edit()->setPlainText(text); }
     bool IsReadOnly() const override { return Edit()->isReadOnly(); }
     bool IsMultiLine() const override { return true; }
@@ -283,33 +312,71 @@ protected:
         Edit()->setTextCursor(cursor);
     }
 
-    // The lines as laid out, where the box wraps them; a block not laid
-    // out yet is one line.
-    QList<int> LineBoundaries(const QString& text) const override
+    QList<int> BoundariesAround(const QString& text, QAccessible::TextBoundaryType type, int offset) const override
     {
         const auto length = static_cast<int>(text.size());
-        QList<int> boundaries{0};
-        const auto add = [&](int boundary) {
-            if (boundary > boundaries.back() && boundary <= length) boundaries.push_back(boundary);
-        };
-        for (QTextBlock block = Edit()->document()->begin(); block.isValid(); block = block.next()) {
-            add(block.position());
-            if (const QTextLayout* layout = block.layout())
-                for (int line = 1; line < layout->lineCount(); ++line)
-                    add(block.position() + layout->lineAt(line).textStart());
+        if (type == QAccessible::CharBoundary || type == QAccessible::WordBoundary) {
+            // Where the box's own caret stops on Left/Right and Ctrl+Left/Right,
+            // a paragraph's end among them.
+            const bool words = type == QAccessible::WordBoundary;
+            QTextCursor cursor(Edit()->document());
+            return TextUnits::StopsAround(length, offset, [&](int at, bool forward) {
+                cursor.setPosition(at);
+                cursor.movePosition(forward ? (words ? QTextCursor::NextWord : QTextCursor::NextCharacter)
+                                            : (words ? QTextCursor::PreviousWord : QTextCursor::PreviousCharacter));
+                return cursor.position();
+            });
         }
-        add(length);
-        return boundaries;
+        if (type == QAccessible::LineBoundary)
+            return TextUnits::StopsAround(length, offset, [this](int at, bool forward) {
+                return forward ? NextLineStart(at) : LineStartBefore(at);
+            });
+        return SpokenTextBox::BoundariesAround(text, type, offset);
     }
 
 private:
+    // The lines as laid out, where the box wraps them; a block not laid out
+    // yet is one line. The start of the line after the one holding `at`:
+    int NextLineStart(int at) const
+    {
+        const QTextBlock block = Edit()->document()->findBlock(at);
+        if (const QTextLayout* layout = block.layout(); layout != nullptr && layout->lineCount() > 0)
+            if (const int next = LineHolding(*layout, at - block.position()) + 1; next < layout->lineCount())
+                return block.position() + layout->lineAt(next).textStart();
+        return std::min(block.position() + block.length(), TextLength());
+    }
+    // The start of the line holding the character before `at`.
+    int LineStartBefore(int at) const
+    {
+        if (at <= 0) return 0;
+        const QTextBlock block = Edit()->document()->findBlock(at - 1);
+        const QTextLayout* layout = block.layout();
+        if (layout == nullptr || layout->lineCount() == 0) return block.position();
+        return block.position() + layout->lineAt(LineHolding(*layout, at - 1 - block.position())).textStart();
+    }
+    // Found by halves: a long paragraph is laid out on many lines.
+    static int LineHolding(const QTextLayout& layout, int relative)
+    {
+        int low = 0, high = layout.lineCount();
+        while (high - low > 1) {
+            const int middle = (low + high) / 2;
+            (layout.lineAt(middle).textStart() <= relative ? low : high) = middle;
+        }
+        return low;
+    }
+
     Box* Edit() const { return static_cast<Box*>(widget()); }
 };
 
+// As the toolkit does: a spin box speaks for its own line edit.
+bool IsSpokenLineEdit(QObject* object)
+{
+    return qobject_cast<QLineEdit*>(object) != nullptr && object->objectName() != QLatin1String("qt_spinbox_lineedit");
+}
+
 QAccessibleInterface* SpokenBoxFor(const QString& className, QObject* object)
 {
-    // As the toolkit does: a spin box speaks for its own line edit.
-    if (className == QLatin1String("QLineEdit") && object->objectName() != QLatin1String("qt_spinbox_lineedit"))
+    if (className == QLatin1String("QLineEdit") && IsSpokenLineEdit(object))
         if (auto* box = qobject_cast<QLineEdit*>(object)) return new SpokenLineEdit(box);
     if (className == QLatin1String("QPlainTextEdit"))
         if (auto* box = qobject_cast<QPlainTextEdit*>(object)) return new SpokenDocumentBox<QPlainTextEdit>(box);
@@ -318,9 +385,79 @@ QAccessibleInterface* SpokenBoxFor(const QString& className, QObject* object)
     return nullptr;
 }
 
+// A reader hears a box once as the keyboard enters it and nothing as it
+// leaves. On Tab the toolkit selects the box's text before it tells of the
+// focus, and a reader speaks the selected text before the box: the box is
+// entered as by a click, and its text selected once the focus is told, in a
+// dialog once the dialog is in front. And the toolkit unselects the text of
+// the box left, which a reader speaks as "unselected" for a box no longer
+// focused: that box loses its selection unheard.
+class BoxFocusSpeech final : public QObject {
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if ((event->type() != QEvent::FocusIn && event->type() != QEvent::FocusOut) || !QAccessible::isActive()
+            || !IsSpokenLineEdit(watched))
+            return false;
+        auto* box = static_cast<QLineEdit*>(watched);
+        const Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();
+        const bool keyboard = reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason;
+        if (event->type() == QEvent::FocusOut) {
+            if (waiting_ == box) waiting_ = nullptr;
+            if (keyboard) UnselectUnheard(box);
+            return false;
+        }
+        if (reason == Qt::ActiveWindowFocusReason && waiting_ == box) {
+            waiting_ = nullptr;
+            SelectOnceTold(box);
+            return false;
+        }
+        if (!(keyboard || reason == Qt::ShortcutFocusReason) || box->hasSelectedText() || !box->inputMask().isEmpty())
+            return false;
+        QFocusEvent plain(QEvent::FocusIn, Qt::OtherFocusReason);
+        QCoreApplication::sendEvent(box, &plain);
+        if (box->window()->isActiveWindow())
+            SelectOnceTold(box);
+        else
+            waiting_ = box;
+        return true;
+    }
+
+private:
+    static void SelectOnceTold(QLineEdit* box)
+    {
+        QMetaObject::invokeMethod(
+            box,
+            [box] {
+                if (box->hasFocus()) box->selectAll();
+            },
+            Qt::QueuedConnection);
+    }
+    // Through its text control, which tells a reader of every change.
+    static void UnselectUnheard(QLineEdit* box)
+    {
+        for (QObject* part : box->children())
+            if (qstrcmp(part->metaObject()->className(), "QWidgetLineControl") == 0) {
+                const QSignalBlocker unheard(part);
+                box->deselect();
+            }
+        box->update();
+    }
+
+    QPointer<QLineEdit> waiting_;  // for its window to come to the front
+};
+
 }  // namespace
 
 void SpokenTextBox::InstallForAllBoxes()
 {
     QAccessible::installFactory(SpokenBoxFor);  // the toolkit installs each factory once
+    static const bool watched = [] {
+        qApp->installEventFilter(new BoxFocusSpeech(qApp));
+        return true;
+    }();
+    static_cast<void>(watched);
 }

@@ -11,6 +11,8 @@
 
 #include <QAccessibleWidget>
 
+#include <optional>
+
 class SpokenTextBox : public QAccessibleWidget,
                       public QAccessibleTextInterface,
                       public QAccessibleEditableTextInterface {
@@ -51,7 +53,11 @@ public:
 protected:
     explicit SpokenTextBox(QWidget* box);
 
+    // The text as shown; asked again only once the box calls ForgetText()
+    // or its length differs.
     virtual QString WholeText() const = 0;
+    virtual int TextLength() const = 0;
+    void ForgetText() { shown_.reset(); }
     virtual void SetWholeText(const QString& text) = 0;
     virtual bool IsReadOnly() const = 0;
     virtual bool IsMultiLine() const = 0;
@@ -64,12 +70,21 @@ protected:
     virtual void ScrollTo(int offset) = 0;
     // On the screen; empty outside the text.
     virtual QRect RectOf(int offset) const = 0;
-    // Where the box's lines begin, as it shows them.
-    virtual QList<int> LineBoundaries(const QString& text) const;
+    // Where units begin around `offset` (see TextUnits), as the box moves
+    // its caret and shows its lines.
+    virtual QList<int> BoundariesAround(const QString& text, QAccessible::TextBoundaryType type, int offset) const;
 
 private:
-    int ToCharacters(int utf16Offset) const { return TextUnits::CharacterOffset(WholeText(), utf16Offset); }
-    int ToUtf16(int characterOffset) const { return TextUnits::Utf16Offset(WholeText(), characterOffset); }
+    struct Shown {
+        QString text;
+        TextUnits::Characters characters;
+    };
+    const Shown& Current() const;
+    int ToCharacters(int utf16Offset) const { return Current().characters.FromUtf16(utf16Offset); }
+    int ToUtf16(int characterOffset) const { return Current().characters.ToUtf16(characterOffset); }
+    int Length() const { return static_cast<int>(Current().text.size()); }
     QString Unit(TextUnits::Side side, int offset, QAccessible::TextBoundaryType type, int* startOffset,
                  int* endOffset) const;
+
+    mutable std::optional<Shown> shown_;
 };

@@ -1,6 +1,7 @@
 #include "TextUnits.h"
 
 #include <QTextBoundaryFinder>
+#include <QTextLayout>
 
 #include <algorithm>
 
@@ -22,42 +23,80 @@ QList<int> FinderBoundaries(QStringView text, QTextBoundaryFinder::BoundaryType 
     return boundaries;
 }
 
-bool EndsLine(QStringView text, int index)
+bool EndsLine(QStringView text, qsizetype index)
 {
     const QChar c = text[index];
     if (c == u'\r') return index + 1 == text.size() || text[index + 1] != u'\n';
     return c == u'\n' || c == QChar::LineSeparator || c == QChar::ParagraphSeparator;
 }
 
-QList<int> LineBoundaries(QStringView text)
-{
-    const int length = static_cast<int>(text.size());
-    QList<int> boundaries{0};
-    for (int index = 0; index < length; ++index)
-        if (EndsLine(text, index)) boundaries.push_back(index + 1);
-    if (boundaries.back() != length) boundaries.push_back(length);
-    return boundaries;
-}
-
 }  // namespace
 
-QList<int> Boundaries(QStringView text, QAccessible::TextBoundaryType type)
+QList<int> StopsAround(int length, int offset, const CaretMove& move)
 {
-    if (text.isEmpty()) return {0};
+    if (length <= 0) return {0};
+    offset = std::clamp(offset, 0, length);
+    QList<int> stops{std::clamp(move(move(offset, false), false), 0, offset)};
+    // Two stops beyond the offset end the unit holding it and the one after.
+    for (int beyond = 0; stops.back() < length && beyond < 2;) {
+        const int next = move(stops.back(), true);
+        // A caret that stays short of the end ends the text there.
+        stops.push_back(next > stops.back() ? std::min(next, length) : length);
+        if (stops.back() > offset) ++beyond;
+    }
+    return stops;
+}
+
+QList<int> ParagraphsAround(QStringView text, int offset)
+{
+    const auto length = static_cast<int>(text.size());
+    return StopsAround(length, offset, [text, length](int at, bool forward) {
+        if (forward) {
+            for (int index = at; index < length; ++index)
+                if (EndsLine(text, index)) return index + 1;
+            return length;
+        }
+        for (int index = at - 2; index >= 0; --index)
+            if (EndsLine(text, index)) return index + 1;
+        return 0;
+    });
+}
+
+QList<int> SentencesAround(const QString& text, int offset)
+{
+    // A sentence ends where its paragraph does: the paragraphs around the
+    // offset hold the sentences around it.
+    const QList<int> paragraphs = ParagraphsAround(text, offset);
+    const int from = paragraphs.front();
+    QList<int> sentences =
+        FinderBoundaries(QStringView(text).mid(from, paragraphs.back() - from), QTextBoundaryFinder::Sentence);
+    for (int& boundary : sentences) boundary += from;
+    return sentences;
+}
+
+QList<int> BoundariesAround(const QString& text, QAccessible::TextBoundaryType type, int offset)
+{
+    const auto length = static_cast<int>(text.size());
+    if (length == 0) return {0};
     switch (type) {
     case QAccessible::CharBoundary:
-        return FinderBoundaries(text, QTextBoundaryFinder::Grapheme);
-    case QAccessible::WordBoundary:
-        return FinderBoundaries(text, QTextBoundaryFinder::Word);
+    case QAccessible::WordBoundary: {
+        // The moves of a line edit's caret: Left/Right, Ctrl+Left/Right.
+        const QTextLayout layout(text);
+        const auto mode = type == QAccessible::CharBoundary ? QTextLayout::SkipCharacters : QTextLayout::SkipWords;
+        return StopsAround(length, offset, [&](int at, bool forward) {
+            return forward ? layout.nextCursorPosition(at, mode) : layout.previousCursorPosition(at, mode);
+        });
+    }
     case QAccessible::SentenceBoundary:
-        return FinderBoundaries(text, QTextBoundaryFinder::Sentence);
+        return SentencesAround(text, offset);
     case QAccessible::LineBoundary:
     case QAccessible::ParagraphBoundary:
-        return LineBoundaries(text);
+        return ParagraphsAround(text, offset);
     case QAccessible::NoBoundary:
         break;
     }
-    return {0, static_cast<int>(text.size())};
+    return {0, length};
 }
 
 Range UnitOf(QStringView text, const QList<int>& boundaries, QAccessible::TextBoundaryType type, Side side, int offset)
@@ -83,24 +122,27 @@ Range UnitOf(QStringView text, const QList<int>& boundaries, QAccessible::TextBo
     return {boundaries[index], boundaries[index + 1]};
 }
 
-int CharacterOffset(QStringView text, int utf16Offset)
+Characters::Characters(QStringView text)
 {
-    const auto length = static_cast<int>(text.size());
-    if (utf16Offset <= 0) return utf16Offset;
-    const int inside = std::min(utf16Offset, length);
-    int characters = inside;
-    for (int index = 1; index < inside; ++index)
-        if (text[index].isLowSurrogate() && text[index - 1].isHighSurrogate()) --characters;
-    return characters + (utf16Offset - inside);
+    for (qsizetype index = 1; index < text.size(); ++index)
+        if (text[index].isLowSurrogate() && text[index - 1].isHighSurrogate()) {
+            pairStarts_.push_back(static_cast<int>(index - 1) - static_cast<int>(pairStarts_.size()));
+            pairEnds_.push_back(static_cast<int>(index));
+            ++index;
+        }
 }
 
-int Utf16Offset(QStringView text, int characterOffset)
+int Characters::FromUtf16(int utf16Offset) const
 {
-    const auto length = static_cast<int>(text.size());
-    int index = 0, characters = 0;
-    for (; characters < characterOffset && index < length; ++characters)
-        index += text[index].isHighSurrogate() && index + 1 < length && text[index + 1].isLowSurrogate() ? 2 : 1;
-    return index + (characterOffset - characters);
+    // Each pair's second half before the offset is no character of its own.
+    const auto halves = std::lower_bound(pairEnds_.begin(), pairEnds_.end(), utf16Offset) - pairEnds_.begin();
+    return utf16Offset - static_cast<int>(halves);
+}
+
+int Characters::ToUtf16(int characterOffset) const
+{
+    const auto pairs = std::lower_bound(pairStarts_.begin(), pairStarts_.end(), characterOffset) - pairStarts_.begin();
+    return characterOffset + static_cast<int>(pairs);
 }
 
 }  // namespace TextUnits

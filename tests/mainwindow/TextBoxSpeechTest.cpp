@@ -26,6 +26,7 @@ namespace {
 const QString dawn = QStringLiteral("夜明けの歌");
 const QString dawnSong = QStringLiteral("Dawn song");
 const QString oldComment = QStringLiteral("古いコメント");
+const QString tokyo = QStringLiteral("東京の夜明け 第2番");
 const QString mixed = QStringLiteral("Dawn 夜明け song. Next one。次の文");
 // a, thumbs up with a skin tone (4 units), b, a family joined by ZWJs (8), space, c.
 const QString emoji = QStringLiteral("a\U0001F44D\U0001F3FDb\U0001F468\u200D\U0001F469\u200D\U0001F467 c");
@@ -40,7 +41,8 @@ constexpr auto Whole = QAccessible::NoBoundary;
 
 TextUnits::Range UnitOf(const QString& text, QAccessible::TextBoundaryType type, Side side, int offset)
 {
-    return TextUnits::UnitOf(text, TextUnits::Boundaries(text, type), type, side, offset);
+    const auto inside = std::clamp(offset, 0, static_cast<int>(text.size()));
+    return TextUnits::UnitOf(text, TextUnits::BoundariesAround(text, type, inside), type, side, offset);
 }
 
 }  // namespace
@@ -66,15 +68,21 @@ private slots:
             Side side;
             int offset, start, end;
         } cases[] = {
-            // Each kana and kanji is a word of its own; a run of katakana is one.
-            {"word at the start of Japanese", dawn, Word, Side::At, 0, 0, 1},
-            {"word at the end of Japanese", dawn, Word, Side::At, 5, 4, 5},
-            {"word before the end of Japanese", dawn, Word, Side::Before, 5, 3, 4},
+            // A word is what Ctrl+Right passes: Japanese without spaces is one.
+            {"Japanese is one word to the caret", dawn, Word, Side::At, 0, 0, 5},
+            {"word at the end of Japanese", dawn, Word, Side::At, 5, 0, 5},
+            {"no word before the only one", dawn, Word, Side::Before, 5, 5, 5},
             {"word after the end of Japanese", dawn, Word, Side::After, 5, 5, 5},
             {"word before the start", dawn, Word, Side::Before, 0, 0, 0},
-            {"word after the first kanji", dawn, Word, Side::After, 0, 1, 2},
-            {"katakana run", oldComment, Word, Side::At, 3, 2, 6},
-            {"katakana run at the end", oldComment, Word, Side::At, 6, 2, 6},
+            {"no word after the only one", dawn, Word, Side::After, 0, 5, 5},
+            {"kanji, kana and katakana", oldComment, Word, Side::At, 3, 0, 6},
+            {"kanji, kana and katakana at the end", oldComment, Word, Side::At, 6, 0, 6},
+            {"a Japanese word runs to the next one", tokyo, Word, Side::At, 0, 0, 7},
+            {"a Japanese word from inside", tokyo, Word, Side::At, 3, 0, 7},
+            {"the word after a Japanese word", tokyo, Word, Side::After, 0, 7, 10},
+            {"the last word, at the end", tokyo, Word, Side::At, 10, 7, 10},
+            {"the word passed by Ctrl+Left from the end", tokyo, Word, Side::At, 7, 7, 10},
+            {"the word before the last", tokyo, Word, Side::Before, 10, 0, 7},
             {"character at the start", dawn, Char, Side::At, 0, 0, 1},
             {"no character at the end", dawn, Char, Side::At, 5, 5, 5},
             {"character before the end", dawn, Char, Side::Before, 5, 4, 5},
@@ -88,11 +96,11 @@ private slots:
             {"nothing before the whole text", dawn, Whole, Side::Before, 2, 2, 2},
             // ASCII: words and the space between them.
             {"word at the end of ASCII", dawnSong, Word, Side::At, 9, 5, 9},
-            {"word at the start of ASCII", dawnSong, Word, Side::At, 0, 0, 4},
-            {"the space between words", dawnSong, Word, Side::At, 4, 4, 5},
-            {"word before the second", dawnSong, Word, Side::Before, 5, 4, 5},
-            {"word before the end of ASCII", dawnSong, Word, Side::Before, 9, 4, 5},
-            {"word after the first", dawnSong, Word, Side::After, 0, 4, 5},
+            {"a word and the space behind it", dawnSong, Word, Side::At, 0, 0, 5},
+            {"the space belongs to the word before", dawnSong, Word, Side::At, 4, 0, 5},
+            {"word before the second", dawnSong, Word, Side::Before, 5, 0, 5},
+            {"word before the end of ASCII", dawnSong, Word, Side::Before, 9, 0, 5},
+            {"word after the first", dawnSong, Word, Side::After, 0, 5, 9},
             {"last character", dawnSong, Char, Side::At, 8, 8, 9},
             {"no character after the last", dawnSong, Char, Side::After, 8, 9, 9},
             {"a number is one word", QStringLiteral("2001"), Word, Side::At, 4, 0, 4},
@@ -112,7 +120,9 @@ private slots:
             {"sentence after the ideographic stop", mixed, Sentence, Side::At, 27, 24, 27},
             {"sentence after the first", mixed, Sentence, Side::After, 0, 15, 24},
             {"sentence before the last", mixed, Sentence, Side::Before, 27, 15, 24},
-            {"kanji among ASCII", mixed, Word, Side::At, 5, 5, 6},
+            {"Japanese among ASCII", mixed, Word, Side::At, 5, 5, 9},
+            {"an ASCII full stop is a word of its own", mixed, Word, Side::At, 13, 13, 15},
+            {"an ideographic one is not", mixed, Word, Side::At, 23, 20, 27},
             // Lines end behind their newline; an empty line follows a final one.
             {"first line", twoLines, Line, Side::At, 0, 0, 4},
             {"the newline ends its line", twoLines, Line, Side::At, 3, 0, 4},
@@ -148,16 +158,18 @@ private slots:
 
     void unitsTileEveryText()
     {
-        // Every offset of every text lies in the unit "at" it, and the units
-        // before and after it touch that unit.
+        // Every offset of every text lies in the unit "at" it, the units
+        // before and after it touch that unit, and the boundaries found
+        // around it rise and hold it.
         for (const QString& text : {dawn, dawnSong, oldComment, mixed, emoji, twoLines, QString()})
-            for (const auto type : {Char, Word, Sentence, Line, Paragraph, Whole}) {
-                const QList<int> boundaries = TextUnits::Boundaries(text, type);
-                QCOMPARE(boundaries.front(), 0);
-                QCOMPARE(boundaries.back(), text.size());
-                QVERIFY(std::adjacent_find(boundaries.begin(), boundaries.end(), std::greater_equal<>())
-                        == boundaries.end());
-                for (int offset = 0; offset < text.size(); ++offset) {
+            for (const auto type : {Char, Word, Sentence, Line, Paragraph, Whole})
+                for (int offset = 0; offset <= text.size(); ++offset) {
+                    const QList<int> boundaries = TextUnits::BoundariesAround(text, type, offset);
+                    QVERIFY(boundaries.front() <= offset && offset <= boundaries.back());
+                    QVERIFY(boundaries.back() <= text.size());
+                    QVERIFY(std::adjacent_find(boundaries.begin(), boundaries.end(), std::greater_equal<>())
+                            == boundaries.end());
+                    if (offset == text.size()) continue;
                     const auto at = UnitOf(text, type, Side::At, offset);
                     QVERIFY(at.start <= offset && offset < at.end);
                     const auto before = UnitOf(text, type, Side::Before, offset);
@@ -165,7 +177,6 @@ private slots:
                     QVERIFY(before.start == before.end ? at.start == 0 : before.end == at.start);
                     QVERIFY(after.start == at.end);
                 }
-            }
     }
 
     void everyBoxAnswersTextQueries()
@@ -190,10 +201,10 @@ private slots:
                 QCOMPARE(units->characterCount(), text.size());
                 const auto length = static_cast<int>(text.size());
                 int start = -1, end = -1;
-                QCOMPARE(units->textAtOffset(0, Word, &start, &end), text.left(text == dawnSong ? 4 : 1));
+                QCOMPARE(units->textAtOffset(0, Word, &start, &end), text == dawnSong ? QStringLiteral("Dawn ") : text);
                 QCOMPARE(start, 0);
                 const QString last = units->textAtOffset(length, Word, &start, &end);
-                QCOMPARE(last, text == dawnSong ? QStringLiteral("song") : text.right(1));
+                QCOMPARE(last, text == dawnSong ? QStringLiteral("song") : text);
                 QCOMPARE(end, length);
                 for (const auto type : {Char, Word, Sentence, Line, Paragraph})
                     for (int offset = 0; offset <= length; ++offset) {
@@ -204,6 +215,46 @@ private slots:
                     }
             }
         }
+    }
+
+    void wordsAreWhatTheCaretPasses()
+    {
+        // Ctrl+Right from the start and Ctrl+Left from the end stop where
+        // words begin, in every box: each stop's word runs to the next stop.
+        MainForm form;
+        QList<QWidget*> boxes;
+        for (QLineEdit* box : form.findChildren<QLineEdit*>()) boxes << box;
+        boxes << form.CommentText3;
+        for (QWidget* box : boxes)
+            for (const QString& text :
+                 {tokyo, dawnSong, mixed, emoji, QStringLiteral("Dawn song.\n夜明けの歌。 古い")}) {
+                auto* line = qobject_cast<QLineEdit*>(box);
+                if (line != nullptr) {
+                    line->setMaxLength(100);
+                    line->setText(text);
+                } else {
+                    form.CommentText3->setPlainText(text);
+                }
+                QAccessibleTextInterface* units = QAccessible::queryAccessibleInterface(box)->textInterface();
+                const int length = units->characterCount();
+                for (const Qt::Key arrow : {Qt::Key_Right, Qt::Key_Left}) {
+                    units->setCursorPosition(arrow == Qt::Key_Right ? 0 : length);
+                    QList<int> stops{units->cursorPosition()};
+                    for (int step = 0; step < length; ++step) {
+                        QTest::keyClick(box, arrow, Qt::ControlModifier);
+                        if (units->cursorPosition() == stops.back()) break;
+                        stops << units->cursorPosition();
+                    }
+                    if (arrow == Qt::Key_Left) std::reverse(stops.begin(), stops.end());
+                    const QString where = box->objectName() + u' ' + text;
+                    QVERIFY2(stops.front() == 0 && stops.back() == length, qPrintable(where));
+                    for (int stop = 0; stop + 1 < stops.size(); ++stop) {
+                        int start = -1, end = -1;
+                        units->textAtOffset(stops[stop], Word, &start, &end);
+                        QCOMPARE(std::pair(start, end), std::pair(stops[stop], stops[stop + 1]));
+                    }
+                }
+            }
     }
 
     void offsetsCountCharactersAsAReaderDoes()
@@ -288,6 +339,56 @@ private slots:
             spoken->setText(QAccessible::Value, dawn);
             QCOMPARE(spoken->text(QAccessible::Value), dawn);
         }
+    }
+
+    void glyphRectanglesLieWhereTheGlyphsAre()
+    {
+        // The box's own hit test finds the character again at either side
+        // of its rectangle, in both directions of writing.
+        MainForm form;
+        form.VersionCombo->setCurrentIndex(3);
+        form.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&form));
+        const struct {
+            QWidget* box;
+            std::function<void(const QString&)> set;
+        } boxes[] = {{form.TitleText2, [&](const QString& t) { form.TitleText2->setText(t); }},
+                     {form.CommentText3, [&](const QString& t) { form.CommentText3->setPlainText(t); }}};
+        for (const auto& [box, set] : boxes)
+            for (const QString& text : {QStringLiteral("שלום עולם"), QStringLiteral("مرحبا بالعالم"), dawnSong}) {
+                set(text);
+                QAccessibleTextInterface* units = QAccessible::queryAccessibleInterface(box)->textInterface();
+                for (int offset = 0; offset < text.size(); ++offset) {
+                    const QRect glyph = units->characterRect(offset);
+                    const int y = glyph.center().y(), quarter = glyph.width() / 4;
+                    const QList<int> found{units->offsetAtPoint({glyph.left() + quarter, y}),
+                                           units->offsetAtPoint({glyph.left() + glyph.width() - quarter, y})};
+                    const QString where = box->objectName() + u' ' + text + u' ' + QString::number(offset);
+                    QVERIFY2(glyph.width() > 1, qPrintable(where));
+                    QVERIFY2(found.contains(offset) && found.contains(offset + 1), qPrintable(where));
+                }
+            }
+    }
+
+    void aListsTextLiesInTheList()
+    {
+        // A reader's review of the window places the list's text on the
+        // list's line, character by character from the left.
+        MainForm form;
+        form.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&form));
+        form.VersionCombo->setCurrentIndex(3);
+        QAccessibleTextInterface* text = QAccessible::queryAccessibleInterface(form.VersionCombo)->textInterface();
+        const QRect list(form.VersionCombo->mapToGlobal(QPoint(0, 0)), form.VersionCombo->size());
+        QCOMPARE(text->characterCount(), 7);
+        int right = list.left();
+        for (int offset = 0; offset < 7; ++offset) {
+            const QRect glyph = text->characterRect(offset);
+            QVERIFY2(list.contains(glyph) && glyph.left() >= right && glyph.width() > 1,
+                     qPrintable(QString::number(offset)));
+            right = glyph.right();
+        }
+        QVERIFY(!text->characterRect(7).isValid());
     }
 
     void theCommentBoxSpeaksItsWrappedLines()

@@ -1,7 +1,8 @@
 """The text units a correct boundary finder gives, for checking what the
-program answers a screen reader: graphemes and words by Unicode's default
-rules (UAX #29, from the regex module), sentences from ICU, lines at each
-newline of a multi-line box. Offsets count characters, as AT-SPI does.
+program answers a screen reader: graphemes by Unicode's default rules
+(UAX #29, from the regex module), sentences from ICU, lines at each newline
+of a multi-line box. Words are where the box's own caret stops, which the
+test finds with the keys. Offsets count characters, as AT-SPI does.
 """
 import bisect
 
@@ -20,14 +21,12 @@ def _sentence_starts(text):
 
 
 def boundaries(text, kind, multi_line):
-    """Where units of `kind` (char, word, sentence, line, paragraph) begin,
-    from 0 to the text's end."""
+    """Where units of `kind` (char, sentence, line, paragraph) begin, from 0
+    to the text's end."""
     if not text:
         return [0]
     if kind == "char":
         found = [match.start() for match in regex.finditer(r"\X", text)]
-    elif kind == "word":
-        found = [match.start() for match in regex.finditer(r"(?w)\b", text)]
     elif kind == "sentence":
         found = _sentence_starts(text)
     else:
@@ -35,16 +34,18 @@ def boundaries(text, kind, multi_line):
     return sorted({0, len(text), *found})
 
 
-def unit(text, kind, side, offset, multi_line):
+def unit(text, kind, side, offset, multi_line, starts=None):
     """The (start, end) of the unit on `side` (before, at, after) of the one
-    holding `offset`. At the end of the text the unit at it is the last one,
+    holding `offset`, among the units beginning at `starts` (by default,
+    those of `kind`). At the end of the text the unit at it is the last one,
     except that no character is there, nor any text on the empty line behind
     a final newline; a unit beyond the first or the last is empty."""
     length = len(text)
     if not 0 <= offset <= length:
         clamped = min(max(offset, 0), length)
         return clamped, clamped
-    starts = boundaries(text, kind, multi_line)
+    if starts is None:
+        starts = boundaries(text, kind, multi_line)
     units = len(starts) - 1
     index = bisect.bisect_right(starts, offset) - 1
     if offset == length:

@@ -23,6 +23,7 @@ import warnings
 import gi
 
 import reference_units
+import text_queries
 
 gi.require_version("Atspi", "2.0")
 from gi.repository import Atspi, GLib  # noqa: E402
@@ -259,12 +260,28 @@ def file_label(program):
     return bars[0]
 
 
+VERSIONS = ["ID3v1", "ID3v1.1", "ID3v2.2", "ID3v2.3", "タグなし"]
+
+
+def check_list_position(program, node, position, size):
+    """Where Am I tells a list's place among its items ("4 of 5"): Orca 48 reads it from the list's attributes,
+    which the toolkit passes on from 6.8."""
+    toolkit = tuple(int(part) for part in program.app.get_toolkit_version().split(".")[:2])
+    if toolkit < (6, 8):
+        print("note the toolkit %s passes on no attributes of a list" % program.app.get_toolkit_version(), flush=True)
+        return
+    attributes = node.get_attributes() or {}
+    check(attributes.get("posinset") == str(position) and attributes.get("setsize") == str(size),
+          "the list %s tells its place, %d of %d: %s" % (spoken_name(node), position, size, attributes))
+
+
 def check_opened(program, mark, path, version, panel_index, values):
     """After an Open from events[mark:]; the program sets the lists, and no list item takes the focus."""
     _, panels = program.panels()
     version_list = program.named("バージョン", Atspi.Role.COMBO_BOX)
     wait_for(lambda: text_of(version_list) == version, "the version list to read %s after the Open" % version)
     check(True, "the version list reads %s after the Open" % version)
+    check_list_position(program, version_list, VERSIONS.index(version) + 1, len(VERSIONS))
     check(file_label(program).get_name() == path, "the file label speaks the path %s: %r"
           % (path, file_label(program).get_name()))
     check(program.frame.get_description() == path, "the window describes itself by the path, spoken with it: %r"
@@ -303,13 +320,30 @@ def pick(program, list_name, panel, key_name, item):
 
 
 def check_first_tab_into(program, name, panel):
-    """The first Tab into a box: its focus reaches a reader before its caret moves. Orca takes a caret
-    moving in a box as the focus arriving there, silently, and then says nothing of the focus."""
+    """Tab by Tab to the box `name`. The first Tab into a box: its focus reaches a reader before its caret moves
+    and before its text is selected. Orca takes a caret moving in a box as the focus arriving there, silently,
+    and then says nothing of the focus; it speaks a selection it is told of before the focus as text of its own,
+    before the box's name. And the box left tells nothing of its text: Orca says "Text unselected" for it."""
     box = program.named(name, Atspi.Role.TEXT, panel)
+    told_late, told_leaving, filled = [], [], []
+    previous = program.focused()
     for _ in range(30):
         mark = len(events)
         key("Tab")
         pump(0.3)
+        entered = program.focused()
+        if entered is not None and entered.get_role() == Atspi.Role.TEXT and text_of(entered):
+            pump(0.2)
+            mine = [e[0] for e in events[mark:] if e[3] == entered.get_name() and e[0] != "object:text-caret-moved"
+                    and (e[0] != "object:state-changed:focused" or e[1] == 1)]
+            filled.append(entered.get_name())
+            if not mine or mine[0] != "object:state-changed:focused" or "object:text-selection-changed" not in mine:
+                told_late.append("%s: %s" % (entered.get_name(), mine))
+        if previous is not None and previous.get_role() == Atspi.Role.TEXT and entered is not None:
+            told_leaving += ["%s: %s" % (e[3], e[0]) for e in events[mark:]
+                             if e[0] == "object:text-selection-changed" and e[3] == previous.get_name()
+                             and e[3] != entered.get_name()]
+        previous = entered
         if has(box, Atspi.StateType.FOCUSED):
             break
     wait_for(lambda: focused_since(mark, "text"), "the focus event of %s" % name, 5)
@@ -318,6 +352,9 @@ def check_first_tab_into(program, name, panel):
                                                             or e[0] == "object:state-changed:focused" and e[1] == 1)]
     check(bool(own) and own[0] == "object:state-changed:focused",
           "Tab into %s: its focus comes before its caret moves: %s" % (name, own))
+    check(len(filled) >= 3 and not told_late, "Tab into a filled box (%s): its focus comes before its text is "
+          "selected: %s" % (", ".join(filled), told_late))
+    check(not told_leaving, "a box left with Tab tells nothing of its text: %s" % told_leaving)
 
 
 def check_menus(program):
@@ -346,10 +383,13 @@ def check_error_box(program, path):
     type_text(path)
     mark = len(events)
     key("Return")
-    alert = wait_for(lambda: next((d for d in program.dialogs() if d.get_name() == "Sonabel"), None),
+    alert = wait_for(lambda: next((d for d in program.dialogs() if d.get_role() == Atspi.Role.ALERT), None),
                      "the error box")
     texts = [n.get_name() for n in descendants(alert) if n.get_role() == Atspi.Role.LABEL]
     check(any(path in t and "範囲外" in t for t in texts), "the error box says the file and the problem: %s" % texts)
+    # Orca 48 presents the box before the toolkit shows its message, and reads the message only as the box's own.
+    check(alert.get_name().startswith("Sonabel") and any(t in alert.get_name() for t in texts),
+          "the error box is named by its caption and its message: %r" % alert.get_name())
     buttons = [n.get_name() for n in descendants(alert) if n.get_role() == Atspi.Role.PUSH_BUTTON]
     check(buttons == ["OK"], "the error box has one button, OK: %s" % buttons)
     # The role's name as this libatspi gives it: "push button" in 2.46, "button" in 2.56.
@@ -364,9 +404,71 @@ def check_error_box(program, path):
     check(bool(focused_since(mark)), "the focus is back in the window after the error box, on %s" % spoken_name(focus))
 
 
-def check_text_queries(program):
+def caret_moves(text, arrow, start, end):
+    """Where Ctrl+arrow takes the caret from `start` until `end`, read back over the bus."""
+    stops = [start]
+    while stops[-1] != end and len(stops) < 100:
+        subprocess.run(["xdotool", "key", "--delay", "0", "ctrl+" + arrow], check=True, timeout=10)
+        deadline = time.monotonic() + 2
+        while text.get_caret_offset() == stops[-1]:
+            if time.monotonic() > deadline:
+                return stops + ["no move"]
+            time.sleep(0.01)
+        stops.append(text.get_caret_offset())
+    return stops
+
+
+def choose_version(program, version):
+    version_list = program.named("バージョン", Atspi.Role.COMBO_BOX)
+    version_list.get_component_iface().grab_focus()
+    wait_for(lambda: has(version_list, Atspi.StateType.FOCUSED), "the version list to take the focus")
+    for _ in range(5):
+        if text_of(version_list) == version:
+            return
+        key("Up")
+        pump(0.3)
+    raise Abort("the version list does not reach %s with Up" % version)
+
+
+def check_caret_words(program):
+    """Where each box's own caret stops on Ctrl+Right from the text's start and on Ctrl+Left from its end,
+    for each text the queries will ask of it: the words a reader must be given there. Keyed by the box's
+    place among the boxes and the text it holds."""
+    stops = {}
+    boxes = list(text_queries.boxes(program.frame))
+    differ = []
+    for version in ("ID3v2.3", "ID3v1.1"):
+        choose_version(program, version)
+        for number, box in enumerate(boxes):
+            if any(n == number for n, _ in stops) or not has(box, Atspi.StateType.SHOWING):
+                continue
+            box.get_component_iface().grab_focus()
+            wait_for(lambda: has(box, Atspi.StateType.FOCUSED), "box %d to take the focus" % number)
+            multi_line = has(box, Atspi.StateType.MULTI_LINE)
+            text = box.get_text_iface()
+            for wanted in text_queries.TEXTS + (text_queries.LINES if multi_line else []):
+                box.get_editable_text_iface().set_text_contents(wanted)
+                held, length = text_of(box), text.get_character_count()
+                text.set_caret_offset(0)
+                wait_for(lambda: text.get_caret_offset() == 0, "the caret at the start of box %d" % number)
+                forward = caret_moves(text, "Right", 0, length)
+                backward = caret_moves(text, "Left", length, 0)[::-1]
+                if forward != backward or "no move" in forward:
+                    differ.append("%s %r: Ctrl+Right %s, Ctrl+Left %s" % (box.get_name(), held, forward, backward))
+                stops[(number, held)] = forward
+    check(len({number for number, _ in stops}) == len(boxes) == 20,
+          "Ctrl+Left and Ctrl+Right moved the caret in all 20 boxes: %d" % len({n for n, _ in stops}))
+    check(not differ, "Ctrl+Left from the end stops where Ctrl+Right from the start does: %d differ%s"
+          % (len(differ), "".join("\n     " + d for d in differ[:8])))
+    print("note the caret's stops in %r: %s" % (text_queries.TEXTS[4], stops.get((0, text_queries.TEXTS[4]))),
+          flush=True)
+    return stops
+
+
+def check_text_queries(program, caret_stops):
     """Every text query of every box, each answered within a second, and as
-    a correct boundary finder would answer it."""
+    a correct boundary finder would answer it: the words as the box's caret
+    passes them."""
     query = subprocess.Popen(["/usr/bin/python3", os.path.join(HERE, "text_queries.py"), str(program.process.pid)],
                              stdout=subprocess.PIPE, text=True, encoding="utf-8")
     waiting = "the box list"
@@ -395,7 +497,7 @@ def check_text_queries(program):
             elif item["kind"] == "answer":
                 answers += 1
                 slowest = max(slowest, item["seconds"])
-                problem = answer_problem(item)
+                problem = answer_problem(item, caret_stops)
                 if problem:
                     wrong.append(problem)
             elif item["kind"] == "no granularities":
@@ -416,11 +518,17 @@ KIND = {"char": "char", "word start": "word", "word end": "word", "word": "word"
         "paragraph": "paragraph"}
 
 
-def answer_problem(item):
+def answer_problem(item, caret_stops):
     """What is wrong with one answer, or None."""
     text, offset, side = item["text"], item["offset"], item["side"]
     got = (item["content"], item["start"], item["end"])
-    start, end = reference_units.unit(text, KIND[item["boundary"]], side, offset, item["multi_line"])
+    kind = KIND[item["boundary"]]
+    starts = None
+    if kind == "word":
+        starts = caret_stops.get((item["number"], text))
+        if starts is None:
+            return "no caret stops found for %r in %s" % (text, item["box"])
+    start, end = reference_units.unit(text, kind, side, offset, item["multi_line"], starts)
     wanted = (text[start:end], start, end)
     if got == wanted:
         return None
@@ -536,7 +644,7 @@ def main():
         check_first_tab_into(program, "トラック数", panels[1])
         check_menus(program)
         check_error_box(program, write_overflow_file(folder))
-        check_text_queries(program)
+        check_text_queries(program, check_caret_words(program))
         check_file_dialog(program, folder)
     except Abort as failure:
         check(False, str(failure))

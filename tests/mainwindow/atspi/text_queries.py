@@ -17,7 +17,7 @@ from gi.repository import Atspi, GLib  # noqa: E402
 
 # Japanese, ASCII, mixed, emoji (a thumb with a skin tone; a family joined
 # by zero-width joiners) and empty text; lines only where a box has them.
-TEXTS = ["夜明けの歌", "Dawn song", "2001", "Dawn 夜明け song. 次の文。", "a\U0001F44D\U0001F3FDb c",
+TEXTS = ["夜明けの歌", "Dawn song", "2001", "Dawn 夜明け song. 次の文。", "東京の夜明け 第2番", "a\U0001F44D\U0001F3FDb c",
          "\U0001F468\u200D\U0001F469\u200D\U0001F467 家族", ""]
 LINES = ["一行目\n二行目\n", "Dawn song.\n夜明けの歌。古いコメント"]
 # The toolkit's bridge answers these; it has no string-at-offset call.
@@ -110,8 +110,8 @@ def main():
                         say(kind="no granularities", error=str(error))
                         granularities = False
                         break
-                    say(kind="answer", box=name, text=held, offset=offset, boundary=boundary, side=side,
-                        multi_line=multi_line, content=answer.content, start=answer.start_offset,
+                    say(kind="answer", box=name, number=number, text=held, offset=offset, boundary=boundary,
+                        side=side, multi_line=multi_line, content=answer.content, start=answer.start_offset,
                         end=answer.end_offset, seconds=time.monotonic() - began)
     say(kind="done")
 
