@@ -23,10 +23,10 @@ display_in_use() {
 try_xvfb() {
     local folder="$1" display="$2" deadline=$((SECONDS + 10))
     shift 2
-    # Xvfb writes the display's number once it accepts connections. Without
-    # -noreset it starts over whenever its last client leaves, and a client
-    # connecting then (a window manager beside the short-lived xprop that
-    # waits for it) finds no display.
+    # Xvfb writes the display's number once it accepts connections. With
+    # -noreset it does not start over each time its last client leaves, as
+    # the short-lived ones that wait for a window manager or a window do,
+    # which would leave a client connecting meanwhile without its display.
     Xvfb $display -displayfd 3 -noreset "$@" 3>"$folder/display" >"$folder/xvfb.log" 2>&1 &
     XVFB_PID=$!
     until [ "$(tail -c 1 "$folder/display" 2>/dev/null | od -An -c | tr -d ' ')" = '\n' ]; do
