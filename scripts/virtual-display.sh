@@ -23,8 +23,11 @@ display_in_use() {
 try_xvfb() {
     local folder="$1" display="$2" deadline=$((SECONDS + 10))
     shift 2
-    # Xvfb writes the display's number once it accepts connections.
-    Xvfb $display -displayfd 3 "$@" 3>"$folder/display" >"$folder/xvfb.log" 2>&1 &
+    # Xvfb writes the display's number once it accepts connections. With
+    # -noreset it does not start over each time its last client leaves, as
+    # the short-lived ones that wait for a window manager or a window do,
+    # which would leave a client connecting meanwhile without its display.
+    Xvfb $display -displayfd 3 -noreset "$@" 3>"$folder/display" >"$folder/xvfb.log" 2>&1 &
     XVFB_PID=$!
     until [ "$(tail -c 1 "$folder/display" 2>/dev/null | od -An -c | tr -d ' ')" = '\n' ]; do
         if ! kill -0 "$XVFB_PID" 2>/dev/null; then
@@ -76,10 +79,38 @@ session_processes() {
     env -i grep -l -s -z -F -e "$1/" /proc/[0-9]*/environ | env -i sed -n 's|^/proc/\([0-9]*\)/environ$|\1|p'
 }
 
+# mounts_under FOLDER: the mount points under FOLDER, the deepest first.
+mounts_under() {
+    local folder target
+    folder=$(realpath -m "$1")
+    # The fifth field; mountinfo writes a space and the like as \040.
+    while read -r _ _ _ _ target _; do
+        target=$(printf '%b' "$target")
+        [[ "$target" != "$folder"/* ]] || echo "$target"
+    done </proc/self/mountinfo | sort -r
+}
+
+# unmount_under FOLDER: detaches what is mounted under FOLDER, such as the
+# document portal's file system in a runtime folder, which stays behind as a
+# dead mount that no one can remove when its service ends without undoing
+# it. Root detaches it; a user, whose only mounts are FUSE ones, through
+# fusermount. 1 when one stays.
+unmount_under() {
+    local target status=0
+    while IFS= read -r target; do
+        if [ "$(id -u)" -eq 0 ]; then
+            umount -l "$target"
+        else
+            fusermount3 -u -z "$target" 2>/dev/null || fusermount -u -z "$target"
+        fi || status=1
+    done < <(mounts_under "$1")
+    return "$status"
+}
+
 # A process of the session still running after the folder is removed could
 # make it again, as a service writing its state on the way out does. So they
-# are ended first (asked, then killed after 10 s), and the folder removed
-# once what was mounted in it is gone too. 1 when it stays.
+# are ended first (asked, then killed after 10 s), then what they left
+# mounted in it is detached, and the folder removed. 1 when it stays.
 end_session() {
     local folder="$1" pids pid asked=" " tries
     for ((tries = 100; tries > 0; tries--)); do
@@ -93,6 +124,7 @@ end_session() {
     done
     [ -z "$pids" ] || kill -KILL $pids 2>/dev/null || true
     for ((tries = 100; tries > 0; tries--)); do
+        unmount_under "$folder" 2>/dev/null || true
         rm -rf --one-file-system "$folder" 2>/dev/null && return 0
         sleep 0.1
     done
