@@ -122,8 +122,12 @@ FileChooser::FileChooser(QWidget* parent)
     files_->header()->setSectionResizeMode(0, QHeaderView::Stretch);
     files_->installEventFilter(this);
 
-    auto* nameCaption = new QLabel(QStringLiteral("ファイル名(&N):"), this);
+    // The toolkit drops the shortcut's ampersand from a caption's spoken name
+    // only once the caption has its box, and a reader keeps the name it was
+    // told as the text was set: Orca 48 said "ファイル名(&N):".
+    auto* nameCaption = new QLabel(this);
     nameCaption->setBuddy(nameField_);
+    nameCaption->setText(QStringLiteral("ファイル名(&N):"));
     nameField_->setObjectName(QStringLiteral("fileNameEdit"));
     auto* completer = new QCompleter(model_, this);
     completer->setCaseSensitivity(Qt::CaseInsensitive);

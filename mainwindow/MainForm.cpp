@@ -7,6 +7,7 @@
 
 #include <tagreader/ID3Module.h>
 
+#include <QAccessible>
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
@@ -47,6 +48,22 @@ void ShowLimited(QLineEdit* box, const QString& text, int typedLimit)
 {
     box->setMaxLength(std::max(typedLimit, static_cast<int>(text.size())));
     box->setText(text);
+}
+
+// Shows or hides a panel. A reader keeps the states it read of a hidden
+// panel's controls, and the toolkit tells it that they show again but not
+// that they are visible, so its flat review passes them over: a panel shown
+// is given to readers anew, under new names on the bus.
+void ShowPanel(QWidget* panel, bool shown)
+{
+    if (shown && panel->isHidden() && QAccessible::isActive()) {
+        QList<QWidget*> parts = panel->findChildren<QWidget*>();
+        parts.push_back(panel);
+        for (QWidget* part : parts)
+            if (QAccessibleInterface* spoken = QAccessible::queryAccessibleInterface(part))
+                QAccessible::deleteAccessibleInterface(QAccessible::uniqueId(spoken));
+    }
+    panel->setVisible(shown);
 }
 
 // The program's icon in every size the build drew from its SVG, built in
@@ -184,8 +201,8 @@ void MainForm::VersionComboClick()
     const int position = VersionCombo->currentIndex();
     if (position < 0 || position >= static_cast<int>(std::size(byPosition))) return;
     const Panels& panels = byPosition[position];
-    ID3v1Frame->setVisible(panels.id3v1);
-    ID3v2Frame->setVisible(panels.id3v2);
+    ShowPanel(ID3v1Frame, panels.id3v1);
+    ShowPanel(ID3v2Frame, panels.id3v2);
     if (panels.trackEnabled) TrackText->setEnabled(*panels.trackEnabled);
 }
 

@@ -62,11 +62,13 @@ SpokenComboBox::SpokenComboBox(QComboBox* list) : QAccessibleWidget(list, QAcces
 {
     // Emitted for a pick with the keys, the wheel or the popup, and not when
     // the program sets the current item.
-    QObject::connect(list, &QComboBox::activated, list, [list](int position) { FocusPickedItem(list, position); });
+    picked_ =
+        QObject::connect(list, &QComboBox::activated, list, [list](int position) { FocusPickedItem(list, position); });
 }
 
 SpokenComboBox::~SpokenComboBox()
 {
+    QObject::disconnect(picked_);
     for (const QAccessible::Id id : items_)
         if (id != 0) QAccessible::deleteAccessibleInterface(id);
 }

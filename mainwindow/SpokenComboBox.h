@@ -63,4 +63,6 @@ private:
     // One interface for each item, made when first asked for; the toolkit
     // keeps them by these ids until they are deleted.
     mutable std::vector<QAccessible::Id> items_;
+    // Ends with this description: the toolkit may drop one while its list lives.
+    QMetaObject::Connection picked_;
 };

@@ -17,6 +17,11 @@ using TextUnits::Side;
 
 SpokenTextBox::SpokenTextBox(QWidget* box) : QAccessibleWidget(box, QAccessible::EditableText) {}
 
+SpokenTextBox::~SpokenTextBox()
+{
+    QObject::disconnect(forgetText_);
+}
+
 const SpokenTextBox::Shown& SpokenTextBox::Current() const
 {
     if (!shown_ || shown_->text.size() != TextLength()) {
@@ -203,10 +208,7 @@ QRect ToScreen(const QWidget* widget, const QRect& local)
 
 class SpokenLineEdit final : public SpokenTextBox {
 public:
-    explicit SpokenLineEdit(QLineEdit* box) : SpokenTextBox(box)
-    {
-        QObject::connect(box, &QLineEdit::textChanged, box, [this] { ForgetText(); });
-    }
+    explicit SpokenLineEdit(QLineEdit* box) : SpokenTextBox(box) { ForgetTextOn(box, &QLineEdit::textChanged); }
 
 protected:
     int Caret() const override { return Box()->cursorPosition(); }
@@ -263,7 +265,7 @@ class SpokenDocumentBox final : public SpokenTextBox {
 public:
     explicit SpokenDocumentBox(Box* box) : SpokenTextBox(box)
     {
-        QObject::connect(box->document(), &QTextDocument::contentsChanged, box, [this] { ForgetText(); });
+        ForgetTextOn(box->document(), &QTextDocument::contentsChanged);
     }
 
 protected:

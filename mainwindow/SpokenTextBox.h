@@ -50,6 +50,8 @@ public:
     void insertText(int offset, const QString& text) override;
     void replaceText(int startOffset, int endOffset, const QString& text) override;
 
+    ~SpokenTextBox() override;
+
 protected:
     explicit SpokenTextBox(QWidget* box);
 
@@ -58,6 +60,13 @@ protected:
     virtual QString WholeText() const = 0;
     virtual int TextLength() const = 0;
     void ForgetText() { shown_.reset(); }
+    // The box's signal of a changed text, whose connection ends with this
+    // description: the toolkit may drop a description while its box lives.
+    template <class Sender, class Signal>
+    void ForgetTextOn(const Sender* sender, Signal changed)
+    {
+        forgetText_ = QObject::connect(sender, changed, widget(), [this] { ForgetText(); });
+    }
     virtual void SetWholeText(const QString& text) = 0;
     virtual bool IsReadOnly() const = 0;
     virtual bool IsMultiLine() const = 0;
@@ -87,4 +96,5 @@ private:
                  int* endOffset) const;
 
     mutable std::optional<Shown> shown_;
+    QMetaObject::Connection forgetText_;
 };

@@ -9,17 +9,33 @@ namespace TextUnits {
 
 namespace {
 
-// The finder is only ever moved forward, and each boundary taken must lie
-// beyond the last: the list ends at the text's end whatever it answers.
-QList<int> FinderBoundaries(QStringView text, QTextBoundaryFinder::BoundaryType kind)
+// Boundaries found in a window around `offset` of a text of `length`, where a boundary depends on little text around
+// it. The window's edges are no boundaries, and the one found next to each may depend on text outside it: the window
+// widens until the units before, at and after the offset lie clear of those. `find(from, to)` gives the boundaries of
+// the text's [from, to), in the text's offsets, rising, `from` and `to` among them.
+QList<int> FoundInWindow(int length, int offset, const std::function<QList<int>(int, int)>& find)
 {
-    const int length = static_cast<int>(text.size());
-    QList<int> boundaries{0};
-    QTextBoundaryFinder finder(kind, text);
-    for (qsizetype next = finder.toNextBoundary(); next > boundaries.back() && next <= length;
+    for (int reach = 512;; reach *= 2) {
+        const int from = std::max(0, offset - reach);
+        const int to = std::min(length, offset + reach);
+        QList<int> found = find(from, to);
+        if (from > 0) found.pop_front();
+        if (to < length) found.pop_back();
+        const auto before = std::upper_bound(found.begin(), found.end(), offset) - found.begin();
+        if ((from == 0 || before >= 4) && (to == length || found.size() - before >= 3)) return found;
+    }
+}
+
+// The finder is only ever moved forward, and each boundary taken must lie
+// beyond the last: the list ends at the window's end whatever it answers.
+QList<int> FinderBoundaries(QStringView text, int from, int to, QTextBoundaryFinder::BoundaryType kind)
+{
+    QList<int> boundaries{from};
+    QTextBoundaryFinder finder(kind, text.mid(from, to - from));
+    for (qsizetype next = finder.toNextBoundary(); next > boundaries.back() - from && from + next <= to;
          next = finder.toNextBoundary())
-        boundaries.push_back(static_cast<int>(next));
-    if (boundaries.back() != length) boundaries.push_back(length);
+        boundaries.push_back(from + static_cast<int>(next));
+    if (boundaries.back() != to) boundaries.push_back(to);
     return boundaries;
 }
 
@@ -64,14 +80,9 @@ QList<int> ParagraphsAround(QStringView text, int offset)
 
 QList<int> SentencesAround(const QString& text, int offset)
 {
-    // A sentence ends where its paragraph does: the paragraphs around the
-    // offset hold the sentences around it.
-    const QList<int> paragraphs = ParagraphsAround(text, offset);
-    const int from = paragraphs.front();
-    QList<int> sentences =
-        FinderBoundaries(QStringView(text).mid(from, paragraphs.back() - from), QTextBoundaryFinder::Sentence);
-    for (int& boundary : sentences) boundary += from;
-    return sentences;
+    return FoundInWindow(static_cast<int>(text.size()), offset, [&text](int from, int to) {
+        return FinderBoundaries(text, from, to, QTextBoundaryFinder::Sentence);
+    });
 }
 
 QList<int> BoundariesAround(const QString& text, QAccessible::TextBoundaryType type, int offset)
@@ -82,10 +93,16 @@ QList<int> BoundariesAround(const QString& text, QAccessible::TextBoundaryType t
     case QAccessible::CharBoundary:
     case QAccessible::WordBoundary: {
         // The moves of a line edit's caret: Left/Right, Ctrl+Left/Right.
-        const QTextLayout layout(text);
         const auto mode = type == QAccessible::CharBoundary ? QTextLayout::SkipCharacters : QTextLayout::SkipWords;
-        return StopsAround(length, offset, [&](int at, bool forward) {
-            return forward ? layout.nextCursorPosition(at, mode) : layout.previousCursorPosition(at, mode);
+        return FoundInWindow(length, offset, [&text, mode](int from, int to) {
+            const QTextLayout layout(text.mid(from, to - from));
+            QList<int> stops{from};
+            for (int at = 0; at < to - from;) {
+                const int next = layout.nextCursorPosition(at, mode);
+                at = next > at ? next : to - from;  // a caret that stays short of the end ends the text there
+                stops.push_back(from + at);
+            }
+            return stops;
         });
     }
     case QAccessible::SentenceBoundary:

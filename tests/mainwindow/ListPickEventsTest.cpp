@@ -1,12 +1,15 @@
-// Which changes of a list move a screen reader's focus to its item. The
-// toolkit sends events only while a reader's bridge is on, so this runs in
-// a session with the accessibility bus (run-session), not offscreen.
+// Which changes of a list move a screen reader's focus to its item, and the
+// names captions are told with. The toolkit sends events only while a
+// reader's bridge is on, so this runs in a session with the accessibility
+// bus (run-session), not offscreen.
+#include "FileChooser.h"
 #include "WindowTesting.h"
 
 #include <QAbstractItemView>
 #include <QAccessible>
 #include <QApplication>
 #include <QComboBox>
+#include <QLabel>
 #include <QTest>
 #include <QWheelEvent>
 
@@ -90,6 +93,26 @@ private slots:
             QVERIFY2(focusedItems == heard, qPrintable(QString::fromLatin1(how) + ": " + focusedItems.join(u',')));
         }
         QAccessible::installUpdateHandler(bridge);
+    }
+
+    void aCaptionIsToldItsNameWithoutItsShortcutMark()
+    {
+        // A reader keeps the name a caption is told as its text is set, so
+        // that name must be the one spoken.
+        QVERIFY2(QTest::qWaitFor([] { return QAccessible::isActive(); }),
+                 "no accessibility bridge: run in run-session");
+        static QStringList told;
+        told.clear();
+        const QAccessible::UpdateHandler bridge = QAccessible::installUpdateHandler([](QAccessibleEvent* event) {
+            if (event->type() == QAccessible::NameChanged && qobject_cast<QLabel*>(event->object()) != nullptr)
+                told << event->accessibleInterface()->text(QAccessible::Name);
+        });
+        {
+            const FileChooser chooser(form.get());
+        }
+        QAccessible::installUpdateHandler(bridge);
+        QVERIFY(told.contains(QStringLiteral("ファイル名(N):")));
+        for (const QString& name : told) QVERIFY2(!name.contains(u'&'), qPrintable(name));
     }
 };
 

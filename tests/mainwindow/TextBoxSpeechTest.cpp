@@ -11,6 +11,8 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QTest>
+#include <QTextBoundaryFinder>
+#include <QTextLayout>
 
 #include <algorithm>
 #include <functional>
@@ -177,6 +179,32 @@ private slots:
                     QVERIFY(before.start == before.end ? at.start == 0 : before.end == at.start);
                     QVERIFY(after.start == at.end);
                 }
+    }
+
+    void aLongTextHasTheUnitsOfTheWholeText()
+    {
+        // Units are found in a stretch around the offset: they must be those
+        // that the breaker and the caret find in the whole text, near a
+        // sentence's end, inside a word or a character (a letter with its
+        // accents) longer than any stretch, and at the text's edges.
+        const QString line =
+            QStringLiteral("東京の夜明け 第2番、Dawn song. 古いコメントです。 Mr. Smith a\U0001F44D b ");
+        const QString text = line.repeated(40) + QString(3000, u'a') + QStringLiteral(". e")
+                             + QString(700, QChar(0x301)) + line.repeated(40);
+        const QTextLayout layout(text);
+        QList<int> stops[2] = {{0}, {0}};
+        for (const auto mode : {QTextLayout::SkipCharacters, QTextLayout::SkipWords})
+            while (stops[mode].back() < text.size())
+                stops[mode].push_back(layout.nextCursorPosition(stops[mode].back(), mode));
+        QList<int> sentences{0};
+        QTextBoundaryFinder finder(QTextBoundaryFinder::Sentence, text);
+        while (finder.toNextBoundary() > 0) sentences.push_back(static_cast<int>(finder.position()));
+        const std::pair<QAccessible::TextBoundaryType, QList<int>> wholeTexts[] = {
+            {Char, stops[QTextLayout::SkipCharacters]}, {Word, stops[QTextLayout::SkipWords]}, {Sentence, sentences}};
+        for (const auto& [type, whole] : wholeTexts)
+            for (int offset = 0; offset <= text.size(); offset += type == Char ? 7 : 1)
+                for (const Side side : {Side::Before, Side::At, Side::After})
+                    QCOMPARE(UnitOf(text, type, side, offset), TextUnits::UnitOf(text, whole, type, side, offset));
     }
 
     void everyBoxAnswersTextQueries()

@@ -435,10 +435,10 @@ def check_caret_words(program):
     for each text the queries will ask of it: the words a reader must be given there. Keyed by the box's
     place among the boxes and the text it holds."""
     stops = {}
-    boxes = list(text_queries.boxes(program.frame))
     differ = []
     for version in ("ID3v2.3", "ID3v1.1"):
         choose_version(program, version)
+        boxes = list(text_queries.boxes(program.frame))  # a panel shown is given anew
         for number, box in enumerate(boxes):
             if any(n == number for n, _ in stops) or not has(box, Atspi.StateType.SHOWING):
                 continue
@@ -601,6 +601,45 @@ def check_file_dialog(program, folder):
     check_opened(program, mark, os.path.join(music, "テスト.mp3"), "ID3v2.3", 1, V2_VALUES)
 
 
+class KeepingReader:
+    """A reader of its own process that keeps the states it read, as Orca does."""
+
+    def __init__(self, program):
+        self.process = subprocess.Popen([sys.executable, os.path.join(HERE, "keeping_reader.py"),
+                                         str(program.process.pid)], stdin=subprocess.PIPE, stdout=subprocess.PIPE,
+                                        text=True)
+
+    def states(self):
+        self.process.stdin.write("read\n")
+        self.process.stdin.flush()
+        ready, _, _ = select.select([self.process.stdout], [], [], 20)
+        if not ready:
+            raise Abort("the keeping reader did not answer within 20 s")
+        return json.loads(self.process.stdout.readline())
+
+    def close(self):
+        self.process.stdin.close()
+        try:
+            self.process.wait(10)
+        except subprocess.TimeoutExpired:
+            self.process.kill()
+            self.process.wait()
+
+
+def check_panel_visible(program, kept, panel_index):
+    """A panel shown is visible and showing with each of its boxes and lists, to a reader that read it while
+    hidden and to one that meets it now: Orca's flat review passes over what is not both."""
+    fresh = KeepingReader(program)
+    try:
+        for reader, states in (("a reader that read it hidden", kept.states()), ("a new reader", fresh.states())):
+            panel = {name: state for name, state in states.items() if name.startswith("%d " % panel_index)}
+            hidden = [name for name, state in panel.items() if state != [True, True]]
+            check(len(panel) > 1 and not hidden, "panel %d and its %d controls are visible and showing to %s: "
+                  "not %s" % (panel_index, len(panel) - 1, reader, hidden))
+    finally:
+        fresh.close()
+
+
 def write_overflow_file(folder):
     """An ID3v2.3 tag whose track number overflows."""
     body = b"\x0070000"
@@ -620,6 +659,7 @@ def main():
         listener.register(name)
     program = Program()
     folder = tempfile.mkdtemp()
+    kept = None
     try:
         client, panels = program.panels()
         check_names(program)
@@ -629,19 +669,26 @@ def main():
         check(text_of(version_list) == "タグなし", "the version list reads タグなし at start-up")
         check(text_of(genre_list) == "", "the genre list reads nothing at start-up")
         check(file_label(program).get_name() == "", "the file label is empty at start-up")
+        kept = KeepingReader(program)
+        at_start = kept.states()
+        check(len(at_start) > 2 and all(state == [False, False] for state in at_start.values()),
+              "a reader that keeps what it read reads both panels hidden at start-up: %s" % at_start)
 
         v1 = os.path.join(FIXTURES, "mutagen-v1.mp3")
         mark = len(events)
         program.open_typed(v1)
         check_opened(program, mark, v1, "ID3v1.1", 0, V1_VALUES)
+        check_panel_visible(program, kept, 0)
         pick(program, "バージョン", None, "Up", "ID3v1")
-        pick(program, "ジャンル", panels[0], "Down", "テクノ")
+        # A panel shown is given anew: its controls are read again.
+        pick(program, "ジャンル", program.panels()[1][0], "Down", "テクノ")
 
         v2 = os.path.join(FIXTURES, "mutagen-v23.mp3")
         mark = len(events)
         program.open_typed(v2)
         check_opened(program, mark, v2, "ID3v2.3", 1, V2_VALUES)
-        check_first_tab_into(program, "トラック数", panels[1])
+        check_panel_visible(program, kept, 1)
+        check_first_tab_into(program, "トラック数", program.panels()[1][1])
         check_menus(program)
         check_error_box(program, write_overflow_file(folder))
         check_text_queries(program, check_caret_words(program))
@@ -649,6 +696,8 @@ def main():
     except Abort as failure:
         check(False, str(failure))
     finally:
+        if kept is not None:
+            kept.close()
         program.quit()
         shutil.rmtree(folder)
     if failures:
