@@ -13,72 +13,17 @@ import signal
 import subprocess
 import sys
 import tempfile
-import time
 
 import gi
 
 gi.require_version("Atspi", "2.0")
 from gi.repository import Atspi, Gio, GLib  # noqa: E402
 
+from atspi_client import (Abort, check, children, descendants, failures, has, key, spoken_name, text_of,  # noqa: E402
+                          type_text, wait_for)
+
 SONABEL, FIXTURES, DESKTOP_ENTRY, VERSION = os.path.realpath(sys.argv[1]), os.path.realpath(sys.argv[2]), *sys.argv[3:5]
 V1, V23 = os.path.join(FIXTURES, "mutagen-v1.mp3"), os.path.join(FIXTURES, "mutagen-v23.mp3")
-failures = []
-
-
-def check(condition, what):
-    print(("ok   " if condition else "FAIL ") + what, flush=True)
-    if not condition:
-        failures.append(what)
-    return condition
-
-
-class Abort(Exception):
-    """A step the rest of a case cannot do without."""
-
-
-def wait_for(condition, what, seconds=20.0):
-    context = GLib.MainContext.default()
-    deadline = time.monotonic() + seconds
-    while time.monotonic() < deadline:
-        while context.iteration(False):
-            pass
-        value = condition()
-        if value:
-            return value
-        time.sleep(0.05)
-    raise Abort("not within %g seconds: %s" % (seconds, what))
-
-
-def key(*keys):
-    subprocess.run(["xdotool", "key", "--delay", "80", *keys], check=True, timeout=10)
-
-
-def children(node):
-    return [c for c in (node.get_child_at_index(i) for i in range(node.get_child_count())) if c is not None]
-
-
-def descendants(node):
-    for child in children(node):
-        yield child
-        if child.get_role() not in (Atspi.Role.MENU_BAR, Atspi.Role.COMBO_BOX, Atspi.Role.SCROLL_BAR):
-            yield from descendants(child)
-
-
-def has(node, state):
-    return node.get_state_set().contains(state)
-
-
-def text_of(node):
-    text = node.get_text_iface()
-    return Atspi.Text.get_text(text, 0, -1) if text is not None else None
-
-
-def spoken_name(node):
-    """A box or list is spoken by the label tied to it."""
-    for relation in node.get_relation_set():
-        if relation.get_relation_type() == Atspi.RelationType.LABELLED_BY and relation.get_n_targets():
-            return relation.get_target(0).get_name()
-    return node.get_name()
 
 
 class Program:
@@ -123,7 +68,7 @@ class Program:
         key("ctrl+o")
         wait_for(lambda: self.window(Atspi.Role.DIALOG) and has(self.window(Atspi.Role.DIALOG),
                                                                 Atspi.StateType.ACTIVE), "the file dialog")
-        subprocess.run(["xdotool", "type", "--delay", "20", path], check=True, timeout=60)
+        type_text(path)
         key("Return")
         wait_for(lambda: not self.window(Atspi.Role.DIALOG), "the file dialog to close")
 

@@ -7,34 +7,15 @@ process PID, and its boxes and lists, "PANEL ROLE NAME": [visible, showing].
 """
 import json
 import sys
-import time
 
 import gi
 
 gi.require_version("Atspi", "2.0")
 from gi.repository import Atspi, GLib  # noqa: E402
 
+from atspi_client import children, descendants  # noqa: E402
+
 PID = int(sys.argv[1])
-
-
-def children(node):
-    return [c for c in (node.get_child_at_index(i) for i in range(node.get_child_count())) if c is not None]
-
-
-def descendants(node):
-    for child in children(node):
-        yield child
-        if child.get_role() not in (Atspi.Role.MENU_BAR, Atspi.Role.COMBO_BOX):
-            yield from descendants(child)
-
-
-def pump(seconds):
-    context = GLib.MainContext.default()
-    deadline = time.monotonic() + seconds
-    while time.monotonic() < deadline:
-        while context.iteration(False):
-            pass
-        time.sleep(0.02)
 
 
 def read():
