@@ -25,16 +25,6 @@
 
 namespace {
 
-QString Shown(const std::filesystem::path& path)
-{
-    return ReadableName(QByteArray::fromStdString(path.native()));
-}
-
-std::filesystem::path PathOf(const QString& localPath)
-{
-    return std::filesystem::path(QFile::encodeName(localPath).toStdString());
-}
-
 bool IsFolder(const std::filesystem::path& path)
 {
     std::error_code error;
@@ -245,8 +235,8 @@ void FileChooser::Enter(std::filesystem::path folder, std::filesystem::path curr
     const std::filesystem::path real = std::filesystem::canonical(folder, error);
     folder_ = error ? folder : real;
     model_->Show(ListFolder(folder_, hidden_));
-    folderText_->setText(Shown(folder_));
-    files_->setAccessibleDescription(Shown(folder_));
+    folderText_->setText(ReadableName(folder_));
+    files_->setAccessibleDescription(ReadableName(folder_));
     upButton_->setEnabled(folder_ != folder_.root_path());
     files_->scrollToTop();
     // In a list that has the keyboard, the folder left when going up, else
@@ -254,7 +244,7 @@ void FileChooser::Enter(std::filesystem::path folder, std::filesystem::path curr
     // elsewhere: the toolkit tells a reader of a list's new current entry
     // as of the focus moved there, the keyboard or not.
     if (files_->hasFocus() && model_->rowCount() > 0) {
-        const int row = current.empty() ? -1 : model_->RowOf(Shown(current.filename()));
+        const int row = current.empty() ? -1 : model_->RowOf(ReadableName(current.filename()));
         files_->setCurrentIndex(model_->index(std::max(row, 0), 0));
     }
     Follow(isVisible());
@@ -303,7 +293,7 @@ void FileChooser::ChooseTyped()
     } else if (purpose_ == Purpose::Open && !Exists(path)) {
         Warn(QStringLiteral("「%1」というファイルはありません。").arg(typed));
     } else if (purpose_ == Purpose::Save && !IsFolder(path.parent_path())) {
-        Warn(QStringLiteral("「%1」というフォルダーはありません。").arg(Shown(path.parent_path())));
+        Warn(QStringLiteral("「%1」というフォルダーはありません。").arg(ReadableName(path.parent_path())));
     } else {
         ChooseFile(path);
     }
@@ -329,7 +319,7 @@ void FileChooser::ShowPlaces()
     for (const Place& place : Places()) {
         auto* item = new QListWidgetItem(style()->standardIcon(QStyle::SP_DirIcon), place.name, places_);
         item->setData(Qt::UserRole, QByteArray::fromStdString(place.path.native()));
-        item->setToolTip(Shown(place.path));
+        item->setToolTip(ReadableName(place.path));
         if (place.path == folder_) places_->setCurrentItem(item);
     }
     // A reader has a place to speak as the list takes the keyboard.

@@ -97,6 +97,11 @@ QString ReadableName(const QByteArray& pathBytes)
     return names.join(u'/');
 }
 
+QString ReadableName(const std::filesystem::path& path)
+{
+    return ReadableName(QByteArray::fromStdString(path.native()));
+}
+
 std::optional<DroppedFile> DroppedLocalFile(const QMimeData& data)
 {
     // The raw list, not QMimeData::urls(): QUrl turns bytes that are not

@@ -24,6 +24,7 @@ std::optional<QByteArray> SingleLocalPath(const QByteArray& uriList);
 // The bytes of a path as text: each name in it as UTF-8 where it is UTF-8,
 // else as code page 932, as old Japanese archives leave their names.
 QString ReadableName(const QByteArray& pathBytes);
+QString ReadableName(const std::filesystem::path& path);
 
 // The file a drag holds when it holds exactly one local regular file.
 std::optional<DroppedFile> DroppedLocalFile(const QMimeData& data);

@@ -20,16 +20,6 @@
 
 namespace {
 
-QString ShownName(const std::filesystem::path& name)
-{
-    return ReadableName(QByteArray::fromStdString(name.native()));
-}
-
-std::filesystem::path PathOf(const QString& localPath)
-{
-    return std::filesystem::path(QFile::encodeName(localPath).toStdString());
-}
-
 // Whether another file system is mounted at `folder`.
 bool IsMountPoint(const std::filesystem::path& folder)
 {
@@ -64,13 +54,20 @@ QString TypeOf(const FolderEntry& entry)
 
 }  // namespace
 
+std::filesystem::path PathOf(const QString& localPath)
+{
+    return std::filesystem::path(QFile::encodeName(localPath).toStdString());
+}
+
 std::vector<FolderEntry> ListFolder(const std::filesystem::path& folder, bool hidden)
 {
     std::vector<FolderEntry> entries;
     std::error_code error;
     for (auto it = std::filesystem::directory_iterator(folder, error);
          !error && it != std::filesystem::directory_iterator(); it.increment(error)) {
-        FolderEntry entry{it->path(), ShownName(it->path().filename())};
+        FolderEntry entry;
+        entry.path = it->path();
+        entry.shownName = ReadableName(entry.path.filename());
         if (!hidden && entry.path.filename().native().starts_with('.')) continue;
         // Through a link, as a file manager shows it.
         struct stat status = {};
@@ -103,7 +100,7 @@ std::vector<Place> Places()
     const std::filesystem::path mountFolders[] = {PathOf(QStringLiteral("/media/") + user),
                                                   PathOf(QStringLiteral("/run/media/") + user), "/mnt"};
     for (const std::filesystem::path& mountFolder : mountFolders) {
-        if (IsMountPoint(mountFolder)) places.push_back({ShownName(mountFolder), mountFolder});
+        if (IsMountPoint(mountFolder)) places.push_back({ReadableName(mountFolder), mountFolder});
         for (const FolderEntry& entry : ListFolder(mountFolder, true))
             if (IsMountPoint(entry.path)) places.push_back({entry.shownName, entry.path});
     }

@@ -18,6 +18,9 @@ struct FolderEntry {
     QDateTime modified;
 };
 
+// The path the toolkit names in a QString, in the file system's bytes.
+std::filesystem::path PathOf(const QString& localPath);
+
 // The entries of `folder`, those whose name begins with a dot only when
 // `hidden`. An entry whose details cannot be read is listed without them;
 // a folder that cannot be read lists nothing.

@@ -210,12 +210,12 @@ void MainForm::OpenClick()
 {
     const std::filesystem::path path = CommonDialog1->ShowOpen();
     if (path.empty()) return;
-    ShowTagOf(path, ReadableName(QByteArray::fromStdString(path.native())));
+    ShowTagOf(path, ReadableName(path));
 }
 
 void MainForm::OpenNamedFile(const std::filesystem::path& path)
 {
-    const QString shownName = ReadableName(QByteArray::fromStdString(path.native()));
+    const QString shownName = ReadableName(path);
     // The dialog gives only a file that exists, and the reader would take a
     // missing one for a file without a tag: a name given in the dialog's
     // place is held to the same, with the box of a file that cannot be read.
